@@ -1,0 +1,97 @@
+#include "filter/interlace_judgement.h"
+
+#include "filter/comb_detector.h"
+
+namespace medianfilter {
+namespace {
+
+int16_t TruncatingAverage(int16_t above, int16_t below) {
+    return static_cast<int16_t>((static_cast<int32_t>(above) + below) / 2);
+}
+
+void CopyRow(const FrameGeometry& geometry, const Pixel* source, Pixel* target, int32_t row) {
+    for (int32_t x = 0; x < geometry.width; ++x) {
+        const int64_t index = PixelIndex(geometry, x, row);
+        target[index] = source[index];
+    }
+}
+
+void InterpolateRow(const FrameGeometry& geometry, const Pixel* source, Pixel* target, int32_t row) {
+    const int32_t row_below = row < geometry.height - 1 ? row + 1 : row - 1;
+    for (int32_t x = 0; x < geometry.width; ++x) {
+        const Pixel& above = source[PixelIndex(geometry, x, row - 1)];
+        const Pixel& below = source[PixelIndex(geometry, x, row_below)];
+        target[PixelIndex(geometry, x, row)] = Pixel{TruncatingAverage(above.y, below.y),
+                                                     TruncatingAverage(above.cb, below.cb),
+                                                     TruncatingAverage(above.cr, below.cr)};
+    }
+}
+
+}  // namespace
+
+void BuildBobImage(const FrameBuffers& frame) {
+    const FrameGeometry& geometry = frame.geometry;
+    for (int32_t row = 0; row < geometry.height; ++row) {
+        if (row % 2 == 0) {
+            CopyRow(geometry, frame.current_image, frame.work_image, row);
+        } else {
+            InterpolateRow(geometry, frame.current_image, frame.work_image, row);
+        }
+    }
+}
+
+void RenderJudgementDisplay(const FilterState& state, const FrameBuffers& frame, bool interlaced) {
+    const FrameGeometry& geometry = frame.geometry;
+    const int16_t cr = interlaced ? kInterlacedDisplayCr : 0;
+    for (int32_t row = 0; row < geometry.height; ++row) {
+        CopyRow(geometry, state.comb_map, frame.work_image, row);
+        for (int32_t x = 0; x < geometry.width; ++x) {
+            Pixel& pixel = frame.work_image[PixelIndex(geometry, x, row)];
+            pixel.cb = 0;
+            pixel.cr = cr;
+        }
+    }
+}
+
+Judgement JudgeInterlace(FilterState& state, const LiveSettings& settings, const FrameBuffers& frame,
+                         FrameServices& services, FrameReport* report) {
+    Judgement judgement;
+    const int32_t* checkboxes = settings.checkbox_values;
+    if (!IsOn(checkboxes, kCheckInterlace)) {
+        return judgement;
+    }
+    const bool writing_output = services.IsWritingOutput() == kWritingOutput;
+    judgement.show_judgement = !writing_output && IsOn(checkboxes, kCheckShowJudgement);
+    if (judgement.show_judgement && !FitsCombMap(frame.geometry)) {
+        judgement.show_judgement = false;
+        judgement.beyond_comb_map = true;
+        return judgement;
+    }
+
+    const int32_t comb_count =
+        CountCombs(state, frame.geometry, frame.current_image, state.comb_map, judgement.show_judgement);
+    if (report != nullptr) {
+        report->judged = true;
+        report->comb_count = comb_count;
+    }
+    if (comb_count > CombCountLimit(settings.slider_values)) {
+        judgement.interlaced = true;
+        if (IsOn(checkboxes, kCheckTwoPass)) {
+            BuildBobImage(frame);
+            const int32_t bob_count = CountCombsRaw(state, frame.geometry, frame.work_image, state.comb_map, false);
+            if (bob_count > BobCountLimit(settings.slider_values)) {
+                judgement.interlaced = false;
+            }
+            if (report != nullptr) {
+                report->bob_checked = true;
+                report->bob_count = bob_count;
+            }
+        }
+    }
+    if (judgement.show_judgement) {
+        RenderJudgementDisplay(state, frame, judgement.interlaced);
+    }
+    return judgement;
+}
+
+}  // namespace medianfilter

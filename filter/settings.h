@@ -1,0 +1,89 @@
+#pragma once
+
+// The filter's settings, declared once. The plug-in's table, the command-line
+// options and the documentation are all derived from these two tables.
+//
+// Labels are the host's own texts in code page 932. They are spelled out as
+// bytes so that no editor or compiler can re-encode them; where a hex escape
+// is followed by a character that is itself a hex digit, the literal is split.
+
+#include <array>
+#include <cstdint>
+
+namespace medianfilter {
+
+enum SliderIndex : int32_t {
+    kSliderThreshold = 0,
+    kSliderPasses = 1,
+    kSliderInterLevel = 2,
+    kSliderInterCount = 3,
+    kSliderInterCount2 = 4,
+    kSliderCount = 5,
+};
+
+enum CheckboxIndex : int32_t {
+    kCheckInterlace = 0,
+    kCheckTwoPass = 1,
+    kCheckShowJudgement = 2,
+    kCheckUseNeighbours = 3,
+    kCheckWindow3x3 = 4,
+    kCheckboxCount = 5,
+};
+
+struct SliderSetting {
+    const char* key;    // command-line option name
+    const char* label;  // host label, code page 932
+    const char* help;
+    int32_t default_value;
+    int32_t minimum;
+    int32_t maximum;
+};
+
+struct CheckboxSetting {
+    const char* key;  // command-line name; a setting that defaults to on is turned off by "no-<key>"
+    const char* label;
+    const char* help;
+    int32_t default_value;
+};
+
+inline constexpr int32_t kCheckboxOn = 1;
+inline constexpr int32_t kCheckboxOff = 0;
+
+inline constexpr std::array<SliderSetting, kSliderCount> kSliders = {{
+    {"threshold", "\x82\xb5\x82\xab\x82\xa2\x92l",
+     "impulse threshold: a second difference above 10x this is examined; the temporal gate uses 3x (6x with the 3x3 window)",
+     40, 0, 100},
+    {"passes", "\x89\xf1\x90\x94", "median passes per frame", 1, 1, 5},
+    {"inter-level", "\xb2\xdd\xc0\xb0Lv", "comb level: a second difference above 15x this counts as combing", 50, 0,
+     100},
+    {"inter-count", "\xb2\xdd\xc0\xb0" "Cnt",
+     "comb count: a frame with more than 10x this many combs is judged interlaced", 50, 0, 100},
+    {"inter-count2", "\xb2\xdd\xc0\xb0" "Ct2",
+     "bob count: more than 170x this many combs in the bob image overturn the interlaced judgement", 50, 0, 100},
+}};
+
+inline constexpr std::array<CheckboxSetting, kCheckboxCount> kCheckboxes = {{
+    {"interlace", "\xb2\xdd\xc0\xb0\xda\xb0\xbd", "judge each frame and filter interlaced ones by field", kCheckboxOn},
+    {"two-pass", "\xb2\xdd\xc0\xb0\xda\xb0\xbd" "2Pass\x94\xbb\x92\xe8",
+     "check an interlaced judgement again on the line-interpolated frame", kCheckboxOn},
+    {"show-judgement", "\xb2\xdd\xc0\xb0\xda\xb0\xbd\x94\xbb\x92\xe8\x95\x5c\x8e\xa6",
+     "show the detected combs instead of the picture (red when judged interlaced)", kCheckboxOff},
+    {"use-neighbours", "\x91O\x8c\xe3\xcc\xda\xb0\xd1\x82\xe0\x94\xbb\x92\xe8\x82\xc9\x8eg\x97p",
+     "leave a pixel alone when it is close to the previous or the next frame", kCheckboxOff},
+    {"window-3x3", "3x3\x82\xc5\x8f\x88\x97\x9d", "take the median over a 3x3 window instead of a five-point cross",
+     kCheckboxOff},
+}};
+
+// A checkbox counts as on only when its value is exactly 1.
+inline bool IsOn(const int32_t* checkbox_values, CheckboxIndex index) {
+    return checkbox_values[index] == kCheckboxOn;
+}
+
+// The host's current setting values, read at the moment of use. The arrays
+// belong to the host and are never written.
+struct LiveSettings {
+    const int32_t* slider_values;
+    const int32_t* checkbox_values;
+};
+
+}  // namespace medianfilter

@@ -1,0 +1,74 @@
+#include "plugin/callbacks.h"
+
+#include "filter/filter_state.h"
+#include "filter/frame_sequence.h"
+
+namespace medianfilter::plugin {
+namespace {
+
+constexpr int32_t kCallbackDone = 1;
+
+// The plug-in's one process-wide state: constant-initialised, so loading the
+// library runs no code of the filter's.
+constinit FilterState g_filter_state{};
+
+// Reaches the host's services for one frame; edit_handle is only passed on.
+class HostFrameServices final : public FrameServices {
+public:
+    HostFrameServices(const HostServices* services, void* edit_handle)
+        : services_(services), edit_handle_(edit_handle) {}
+
+    const Pixel* GetFrameImage(int32_t frame_number) override {
+        return services_->get_frame_image(edit_handle_, frame_number);
+    }
+    int32_t IsWritingOutput() override { return services_->is_writing_output(edit_handle_); }
+
+private:
+    const HostServices* services_;
+    void* edit_handle_;
+};
+
+FrameBuffers ReadFrame(const FrameRecord& record) {
+    return FrameBuffers{record.current_image,
+                        record.work_image,
+                        FrameGeometry{record.width, record.height, record.stride},
+                        record.frame_index,
+                        record.frame_count};
+}
+
+// Only the two buffer pointers of the host's record are ever written, and
+// only when the sequence exchanged them.
+void WriteBackBuffers(const FrameBuffers& frame, FrameRecord& record) {
+    if (frame.current_image != record.current_image) {
+        record.current_image = frame.current_image;
+        record.work_image = frame.work_image;
+    }
+}
+
+}  // namespace
+
+int32_t MEDIANFILTER_HOST_CALL FilterInit(FilterRecord* /*ignored*/) {
+    AllocateBuffers(g_filter_state);
+    return kCallbackDone;
+}
+
+int32_t MEDIANFILTER_HOST_CALL FilterExit(FilterRecord* /*ignored*/) {
+    ReleaseBuffers(g_filter_state);
+    return kCallbackDone;
+}
+
+int32_t MEDIANFILTER_HOST_CALL FilterUpdate(FilterRecord* filter) {
+    ComputeDerivedParameters(g_filter_state, filter->slider_values, filter->checkbox_values);
+    return kCallbackDone;
+}
+
+int32_t MEDIANFILTER_HOST_CALL FilterProc(FilterRecord* filter, FrameRecord* frame) {
+    const LiveSettings settings{filter->slider_values, filter->checkbox_values};
+    HostFrameServices services(filter->host_services, frame->edit_handle);
+    FrameBuffers buffers = ReadFrame(*frame);
+    ProcessFrame(g_filter_state, settings, buffers, services);
+    WriteBackBuffers(buffers, *frame);
+    return kCallbackDone;
+}
+
+}  // namespace medianfilter::plugin
