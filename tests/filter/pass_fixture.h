@@ -1,0 +1,59 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "filter/filter_state.h"
+#include "filter/median_pass.h"
+#include "tests/filter/test_image.h"
+
+namespace medianfilter::testing {
+
+// Fills the target before a pass, so that a pixel the pass forgot to write
+// shows up.
+inline constexpr Pixel kUnwrittenPixel{-0x3333, 0x0777, -0x0777};
+
+enum class Window { kCross, k3x3 };
+enum class Mode { kProgressive, kField };
+
+inline int32_t RowStep(Mode mode) {
+    return mode == Mode::kField ? kFieldRowStep : kProgressiveRowStep;
+}
+
+// A FilterState and host settings for calling the median pass directly.
+class PassFixture {
+public:
+    explicit PassFixture(int32_t threshold = kDefaultThreshold) {
+        sliders_ = {threshold, 1, 50, 50, 50};
+        checkboxes_ = {kCheckboxOn, kCheckboxOn, kCheckboxOff, kCheckboxOff, kCheckboxOff};
+        Update();
+    }
+
+    void SetWindow(Window window) { checkboxes_[kCheckWindow3x3] = window == Window::k3x3 ? kCheckboxOn : kCheckboxOff; }
+    void SetUseNeighbours(bool on) { checkboxes_[kCheckUseNeighbours] = on ? kCheckboxOn : kCheckboxOff; }
+    void Update() { ComputeDerivedParameters(state_, sliders_.data(), checkboxes_.data()); }
+
+    // Runs one pass into a fresh target (padding and unwritten pixels marked).
+    TestImage Run(const TestImage& source, Mode mode, const TestImage* prev = nullptr,
+                  const TestImage* next = nullptr) {
+        const FrameGeometry& geometry = source.geometry();
+        TestImage target(geometry.width, geometry.height, geometry.stride, kUnwrittenPixel);
+        const MedianPassImages images{source.data(), target.data(), prev ? prev->data() : nullptr,
+                                      next ? next->data() : nullptr};
+        last_replaced_ = MedianPass(state_, checkboxes_.data(), geometry, mode == Mode::kField, images);
+        return target;
+    }
+
+    FilterState& state() { return state_; }
+    int64_t last_replaced() const { return last_replaced_; }
+
+    static constexpr int32_t kDefaultThreshold = 40;
+
+private:
+    FilterState state_{};
+    std::array<int32_t, kSliderCount> sliders_{};
+    std::array<int32_t, kCheckboxCount> checkboxes_{};
+    int64_t last_replaced_ = 0;
+};
+
+}  // namespace medianfilter::testing
