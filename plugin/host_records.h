@@ -14,9 +14,13 @@
 #if defined(_WIN32) && defined(__i386__)
 #define MEDIANFILTER_HOST_CALL __cdecl
 #define MEDIANFILTER_HOST_TARGET 1
+// The host promises only a 4-byte aligned stack; every function it enters
+// realigns it, so the compiler's 16-byte assumption holds inside.
+#define MEDIANFILTER_HOST_ENTRY __attribute__((force_align_arg_pointer))
 #else
 #define MEDIANFILTER_HOST_CALL
 #define MEDIANFILTER_HOST_TARGET 0
+#define MEDIANFILTER_HOST_ENTRY
 #endif
 
 namespace medianfilter::plugin {
