@@ -19,15 +19,19 @@ if [ -z "$missing" ]; then
     exit 0
 fi
 
+as_root=""
 if [ "$(id -u)" -ne 0 ]; then
-    echo "setup: missing packages:$missing (run this script as root to install them)" >&2
-    exit 1
+    if command -v sudo >/dev/null 2>&1; then
+        as_root="sudo"
+    else
+        echo "setup: missing packages:$missing (run as root to install them)" >&2
+        exit 1
+    fi
 fi
 
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
-    dpkg --add-architecture i386
+    $as_root dpkg --add-architecture i386
 fi
-export DEBIAN_FRONTEND=noninteractive
-apt-get update
+$as_root apt-get update
 # shellcheck disable=SC2086
-apt-get install -y --no-install-recommends $missing
+$as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing
