@@ -1,0 +1,272 @@
+#include "wintest/frame_case.h"
+
+#include <cstring>
+#include <vector>
+
+#include "filter/limits.h"
+#include "wintest/clip.h"
+#include "wintest/host_layout.h"
+#include "wintest/recording_host.h"
+#include "wintest/reference.h"
+
+namespace wintest {
+namespace {
+
+constexpr int32_t kCallbackDone = 1;
+constexpr std::size_t kSettingBytes = medianfilter::kSliderCount * kWordBytes;
+static_assert(static_cast<int32_t>(medianfilter::kSliderCount) == medianfilter::kCheckboxCount);
+// Every word of the FrameRecord the filter has no use for carries its own
+// offset, so a stray write shows where it went.
+constexpr uint32_t kUnusedFrameWord = 0xF00D0000;
+// The second buffer holds leftovers of some earlier frame.
+constexpr int32_t kLeftoverFrameNumber = 99;
+
+std::vector<unsigned char> Snapshot(const unsigned char* bytes, std::size_t count) {
+    return std::vector<unsigned char>(bytes, bytes + count);
+}
+
+bool Matches(const unsigned char* bytes, const std::vector<unsigned char>& snapshot) {
+    return std::memcmp(bytes, snapshot.data(), snapshot.size()) == 0;
+}
+
+// The host's side of one frame, every record and buffer in guarded memory.
+class HostFrame {
+public:
+    HostFrame(const FrameCase& frame_case, unsigned char* library_table, const unsigned char* table)
+        : case_(frame_case),
+          clip_(frame_case.content, frame_case.geometry, frame_case.frame_count),
+          current_(frame_case.geometry),
+          work_(frame_case.geometry),
+          sliders_(kSettingBytes),
+          checkboxes_(kSettingBytes),
+          host_(clip_, frame_case.writing_output_answer),
+          own_record_(table::kBytes),
+          frame_record_(frame::kBytes) {
+        PaintFrame(frame_case.content, frame_case.geometry, frame_case.frame_index, current_.pixels());
+        PaintFrame(Content::kRandom, frame_case.geometry, kLeftoverFrameNumber, work_.pixels());
+        filter_record_ = library_table != nullptr ? library_table : own_record_.data();
+        if (library_table == nullptr) {
+            std::memcpy(filter_record_, table, table::kBytes);
+        }
+        WriteWord(filter_record_, table::kSliderValues, AddressWord(sliders_.data()));
+        WriteWord(filter_record_, table::kCheckboxValues, AddressWord(checkboxes_.data()));
+        WriteWord(filter_record_, table::kHostServices, host_.ServicesAddress());
+        FillFrameRecord();
+        entry_current_ = AddressWord(current_.pixels());
+        entry_work_ = AddressWord(work_.pixels());
+    }
+
+    const Clip& clip() const { return clip_; }
+    uint32_t EditHandle() const { return host_.EditHandle(); }
+
+    void SetSettings(const SettingValues& values) {
+        std::memcpy(sliders_.data(), values.sliders.data(), kSettingBytes);
+        std::memcpy(checkboxes_.data(), values.checkboxes.data(), kSettingBytes);
+    }
+
+    HostCallResult CallUpdate() const {
+        const uint32_t tail = case_.trailing_word;
+        return CallAsHost(ReadWord(filter_record_, table::kUpdateCallback),
+                          CallWords{AddressWord(filter_record_), tail, tail, tail});
+    }
+
+    HostCallResult CallProc() const {
+        const uint32_t tail = case_.trailing_word;
+        return CallAsHost(ReadWord(filter_record_, table::kProcCallback),
+                          CallWords{AddressWord(filter_record_), AddressWord(frame_record_.data()), tail, tail});
+    }
+
+    void TakeSnapshots() {
+        filter_record_snapshot_ = Snapshot(filter_record_, table::kBytes);
+        frame_record_snapshot_ = Snapshot(frame_record_.data(), frame::kBytes);
+        sliders_snapshot_ = Snapshot(sliders_.data(), kSettingBytes);
+        checkboxes_snapshot_ = Snapshot(checkboxes_.data(), kSettingBytes);
+        services_snapshot_ = Snapshot(host_.ServicesRecord().data(), services::kBytes);
+    }
+
+    ReferenceFrame ForReference() const {
+        const FrameGeometry& geometry = case_.geometry;
+        return ReferenceFrame{geometry, case_.frame_index, case_.frame_count, current_.Slots(), work_.Slots()};
+    }
+
+    void CheckRecords(CheckLog& log) const;
+    bool CheckExchange(CheckLog& log, bool reference_exchanged) const;
+    void CheckImages(CheckLog& log, const ReferenceOutcome& reference) const;
+    void CheckServiceCalls(CheckLog& log, const ReferenceOutcome& reference) const;
+
+private:
+    void FillFrameRecord() {
+        unsigned char* record = frame_record_.data();
+        for (std::size_t offset = 0; offset < frame::kBytes; offset += kWordBytes) {
+            WriteWord(record, offset, kUnusedFrameWord + offset);
+        }
+        const FrameGeometry& geometry = case_.geometry;
+        WriteWord(record, frame::kCurrentImage, AddressWord(current_.pixels()));
+        WriteWord(record, frame::kWorkImage, AddressWord(work_.pixels()));
+        WriteWord(record, frame::kWidth, static_cast<uint32_t>(geometry.width));
+        WriteWord(record, frame::kHeight, static_cast<uint32_t>(geometry.height));
+        WriteWord(record, frame::kStride, static_cast<uint32_t>(geometry.stride));
+        WriteWord(record, frame::kFrameIndex, static_cast<uint32_t>(case_.frame_index));
+        WriteWord(record, frame::kFrameCount, static_cast<uint32_t>(case_.frame_count));
+        WriteWord(record, frame::kEditHandle, host_.EditHandle());
+    }
+
+    bool UsesNeighbours() const { return case_.at_proc.checkboxes[medianfilter::kCheckUseNeighbours] == 1; }
+    bool JudgesInterlace() const { return case_.at_proc.checkboxes[medianfilter::kCheckInterlace] == 1; }
+
+    const FrameCase& case_;
+    Clip clip_;
+    HostImage current_;
+    HostImage work_;
+    GuardedBlock sliders_;
+    GuardedBlock checkboxes_;
+    RecordingHost host_;
+    GuardedBlock own_record_;
+    GuardedBlock frame_record_;
+    unsigned char* filter_record_ = nullptr;
+    uint32_t entry_current_ = 0;
+    uint32_t entry_work_ = 0;
+    std::vector<unsigned char> filter_record_snapshot_;
+    std::vector<unsigned char> frame_record_snapshot_;
+    std::vector<unsigned char> sliders_snapshot_;
+    std::vector<unsigned char> checkboxes_snapshot_;
+    std::vector<unsigned char> services_snapshot_;
+};
+
+void HostFrame::CheckRecords(CheckLog& log) const {
+    log.Expect(Matches(filter_record_, filter_record_snapshot_), "FilterRecord unchanged");
+    log.Expect(Matches(sliders_.data(), sliders_snapshot_), "slider values unchanged");
+    log.Expect(Matches(checkboxes_.data(), checkboxes_snapshot_), "checkbox values unchanged");
+    log.Expect(Matches(host_.ServicesRecord().data(), services_snapshot_), "HostServices unchanged");
+    for (std::size_t offset = 0; offset < frame::kBytes; offset += kWordBytes) {
+        if (offset != frame::kCurrentImage && offset != frame::kWorkImage) {
+            log.Expect(ReadWord(frame_record_.data(), offset) == ReadWord(frame_record_snapshot_.data(), offset),
+                       "FrameRecord word +" + std::to_string(offset) + " unchanged");
+        }
+    }
+    const bool guards = own_record_.LeadingPatternIntact() && frame_record_.LeadingPatternIntact() &&
+                        sliders_.LeadingPatternIntact() && checkboxes_.LeadingPatternIntact() &&
+                        host_.ServicesRecord().LeadingPatternIntact();
+    log.Expect(guards, "guard bytes in front of every record intact");
+}
+
+bool HostFrame::CheckExchange(CheckLog& log, bool reference_exchanged) const {
+    const uint32_t current = ReadWord(frame_record_.data(), frame::kCurrentImage);
+    const uint32_t work = ReadWord(frame_record_.data(), frame::kWorkImage);
+    const bool kept = current == entry_current_ && work == entry_work_;
+    const bool exchanged = current == entry_work_ && work == entry_current_;
+    log.Expect(kept || exchanged, "current_image and work_image are the two buffers of entry");
+    log.Expect(exchanged == reference_exchanged,
+               std::string("buffers ") + (reference_exchanged ? "exchanged" : "not exchanged") + " as the reference");
+    return exchanged;
+}
+
+void HostFrame::CheckImages(CheckLog& log, const ReferenceOutcome& reference) const {
+    const bool exchanged = ReadWord(frame_record_.data(), frame::kCurrentImage) == entry_work_;
+    const HostImage& result = exchanged ? work_ : current_;
+    const HostImage& other = exchanged ? current_ : work_;
+    log.Expect(SamePixels(result.Slots(), reference.current), "current_image matches the reference");
+    log.Expect(SamePixels(other.Slots(), reference.work), "work_image matches the reference");
+    log.Expect(current_.PaddingIntact() && work_.PaddingIntact(), "padding between width and stride untouched");
+    log.Expect(clip_.Unchanged(), "neighbour frames of the clip untouched");
+}
+
+void HostFrame::CheckServiceCalls(CheckLog& log, const ReferenceOutcome& reference) const {
+    const ServiceLog& calls = host_.log();
+    log.Expect(calls == reference.log, "service calls, their order and arguments match the reference");
+    std::vector<int32_t> frames_asked;
+    int32_t writing_asked = 0;
+    bool handles_right = true;
+    bool only_two_services = true;
+    for (const ServiceCall& call : calls) {
+        handles_right = handles_right && call.edit_handle == host_.EditHandle();
+        only_two_services = only_two_services && call.service != Service::kOther;
+        if (call.service == Service::kGetFrameImage) {
+            frames_asked.push_back(call.frame_number);
+        }
+        writing_asked += call.service == Service::kIsWritingOutput ? 1 : 0;
+    }
+    log.Expect(handles_right, "every service got the frame's edit_handle");
+    log.Expect(only_two_services, "no other entry of HostServices called");
+    if (case_.geometry.height > medianfilter::kMaxRows) {
+        log.Expect(calls.empty(), "a frame taller than the column buffers asks the host nothing");
+        return;
+    }
+    const std::vector<int32_t> expected_frames =
+        UsesNeighbours() ? std::vector<int32_t>{case_.frame_index - 1, case_.frame_index + 1}
+                         : std::vector<int32_t>{};
+    log.Expect(frames_asked == expected_frames, "GetFrameImage asked for frame_index - 1, then frame_index + 1");
+    log.Expect(writing_asked == (JudgesInterlace() ? 1 : 0), "IsWritingOutput asked once exactly when judging");
+}
+
+int32_t PassCountAfterUpdate(const FrameCase& frame_case) {
+    return frame_case.at_update ? frame_case.at_update->sliders[medianfilter::kSliderPasses] : 0;
+}
+
+void CheckCall(CheckLog& log, const char* callback, const HostCallResult& result) {
+    log.Expect(result.value == kCallbackDone, std::string(callback) + " returns 1");
+    log.Expect(result.stack_drift == 0, std::string(callback) + " leaves its arguments to the caller (cdecl)");
+}
+
+void CheckExercises(CheckLog& log, const FrameCase& frame_case, const medianfilter::FrameReport& report) {
+    const unsigned wanted = frame_case.exercises;
+    if (wanted & kReplacesPixels) {
+        log.Expect(report.passes_run > 0 && report.replaced[0] > 0, "fixture: the first pass replaces pixels");
+    }
+    if (wanted & kJudgedInterlaced) {
+        log.Expect(report.judged && report.interlaced, "fixture: judged interlaced");
+    }
+    if (wanted & kJudgedProgressive) {
+        log.Expect(report.judged && !report.interlaced, "fixture: judged progressive");
+    }
+    if (wanted & kBobOverturns) {
+        log.Expect(report.bob_checked && !report.interlaced, "fixture: the two-pass check overturns");
+    }
+    if (wanted & kShowsDisplay) {
+        log.Expect(report.display_shown, "fixture: the judgement display is shown");
+    }
+    if (wanted & kNotJudged) {
+        log.Expect(!report.judged, "fixture: no judgement");
+    }
+    if (wanted & kPassesThrough) {
+        log.Expect(report.passed_through, "fixture: the frame passes through");
+    }
+}
+
+void CheckExchangeCount(CheckLog& log, const FrameCase& frame_case, const medianfilter::FrameReport& report,
+                        bool exchanged) {
+    if (report.passed_through) {
+        log.Expect(!exchanged, "a frame passed through is not exchanged");
+        return;
+    }
+    const int32_t exchanges = report.display_shown ? 1 : PassCountAfterUpdate(frame_case);
+    log.Expect(exchanged == (exchanges % 2 == 1), "one exchange per pass, or one for the display");
+}
+
+}  // namespace
+
+void RunFrameCase(const PluginLibrary& plugin, const FrameCase& frame_case, CheckLog& log,
+                  unsigned char* library_table) {
+    log.BeginCase(frame_case.name);
+    HostFrame frame(frame_case, library_table, plugin.Table());
+    if (frame_case.at_update) {
+        frame.SetSettings(*frame_case.at_update);
+        CheckCall(log, "FilterUpdate", frame.CallUpdate());
+    }
+    frame.SetSettings(frame_case.at_proc);
+    frame.TakeSnapshots();
+    const ReferenceFrame reference_input = frame.ForReference();
+    CheckCall(log, "FilterProc", frame.CallProc());
+
+    const ReferenceOutcome reference =
+        RunReference(frame_case.at_update, frame_case.at_proc, reference_input, frame.clip(),
+                     frame_case.writing_output_answer, frame.EditHandle());
+    frame.CheckRecords(log);
+    const bool exchanged = frame.CheckExchange(log, reference.exchanged);
+    frame.CheckImages(log, reference);
+    frame.CheckServiceCalls(log, reference);
+    CheckExchangeCount(log, frame_case, reference.report, exchanged);
+    CheckExercises(log, frame_case, reference.report);
+}
+
+}  // namespace wintest

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "filter/pixel.h"
+#include "wintest/check_log.h"
+#include "wintest/plugin_library.h"
+#include "wintest/setting_values.h"
+#include "wintest/test_frames.h"
+
+namespace wintest {
+
+// What a case's fixture is built to exercise, confirmed on the reference so
+// that a case cannot quietly stop testing what its name says.
+enum Exercises : unsigned {
+    kNothingInParticular = 0,
+    kReplacesPixels = 1u << 0,    // the first pass replaces at least one pixel
+    kJudgedInterlaced = 1u << 1,  // final judgement interlaced: field mode
+    kJudgedProgressive = 1u << 2, // judged, and found progressive
+    kBobOverturns = 1u << 3,      // first count says interlaced, the two-pass check overturns it
+    kShowsDisplay = 1u << 4,      // the judgement display replaces the picture
+    kNotJudged = 1u << 5,         // the judgement does not run
+    kPassesThrough = 1u << 6,     // the frame is left as it came
+};
+
+struct FrameCase {
+    std::string name;
+    Content content;
+    medianfilter::FrameGeometry geometry;
+    int32_t frame_index;
+    int32_t frame_count;
+    std::optional<SettingValues> at_update;  // none: no FilterUpdate before the frame
+    SettingValues at_proc;                   // the host's values while the frame runs
+    int32_t writing_output_answer;
+    uint32_t trailing_word;  // pushed after the callbacks' own arguments
+    unsigned exercises;
+};
+
+// Runs one frame through the plug-in, as a host would, and through the
+// reference, and checks everything the host can see. The FilterRecord is
+// this host's own guarded copy of the table, or, given `library_table`, the
+// library's own table filled in place.
+void RunFrameCase(const PluginLibrary& plugin, const FrameCase& frame_case, CheckLog& log,
+                  unsigned char* library_table = nullptr);
+
+}  // namespace wintest

@@ -1,0 +1,57 @@
+#include "wintest/reference.h"
+
+#include <memory>
+
+#include "filter/filter_state.h"
+#include "filter/frame_sequence.h"
+
+namespace wintest {
+namespace {
+
+class ReferenceServices final : public medianfilter::FrameServices {
+public:
+    ReferenceServices(const Clip& clip, int32_t writing_output_answer, uint32_t edit_handle, ServiceLog& log)
+        : clip_(clip), writing_output_answer_(writing_output_answer), edit_handle_(edit_handle), log_(log) {}
+
+    const Pixel* GetFrameImage(int32_t frame_number) override {
+        log_.push_back(ServiceCall{Service::kGetFrameImage, edit_handle_, frame_number});
+        return clip_.ImageOf(frame_number);
+    }
+    int32_t IsWritingOutput() override {
+        log_.push_back(ServiceCall{Service::kIsWritingOutput, edit_handle_, 0});
+        return writing_output_answer_;
+    }
+
+private:
+    const Clip& clip_;
+    int32_t writing_output_answer_;
+    uint32_t edit_handle_;
+    ServiceLog& log_;
+};
+
+}  // namespace
+
+ReferenceOutcome RunReference(const std::optional<SettingValues>& at_update, const SettingValues& at_proc,
+                              ReferenceFrame frame, const Clip& clip, int32_t writing_output_answer,
+                              uint32_t edit_handle) {
+    // Value-initialised: all zero, exactly as the plug-in's state at load.
+    auto state = std::make_unique<medianfilter::FilterState>();
+    medianfilter::AllocateBuffers(*state);
+    if (at_update) {
+        medianfilter::ComputeDerivedParameters(*state, at_update->sliders.data(), at_update->checkboxes.data());
+    }
+    ReferenceOutcome outcome{};
+    ReferenceServices services(clip, writing_output_answer, edit_handle, outcome.log);
+    medianfilter::FrameBuffers buffers{frame.current.data(), frame.work.data(), frame.geometry, frame.frame_index,
+                                       frame.frame_count};
+    const medianfilter::LiveSettings live{at_proc.sliders.data(), at_proc.checkboxes.data()};
+    medianfilter::ProcessFrame(*state, live, buffers, services, &outcome.report);
+    medianfilter::ReleaseBuffers(*state);
+
+    outcome.exchanged = buffers.current_image != frame.current.data();
+    outcome.current = outcome.exchanged ? frame.work : frame.current;
+    outcome.work = outcome.exchanged ? frame.current : frame.work;
+    return outcome;
+}
+
+}  // namespace wintest
