@@ -1,0 +1,45 @@
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+#include "host/clip_filter.h"
+#include "host/demo_run.h"
+#include "host/host_error.h"
+#include "host/options.h"
+
+namespace {
+
+using medianfilter::host::HostError;
+using medianfilter::host::HostOptions;
+
+int Run(const HostOptions& options) {
+    const bool show_progress = !options.quiet && ::isatty(STDERR_FILENO);
+    if (!options.demo_directory.empty()) {
+        return medianfilter::host::RunDemo(options, show_progress);
+    }
+    medianfilter::host::FilterClip(options, show_progress);
+    return EXIT_SUCCESS;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A reader that goes away is reported as a failed write, with the frame,
+    // rather than killing the process unannounced.
+    std::signal(SIGPIPE, SIG_IGN);
+    const medianfilter::host::ParseOutcome outcome = medianfilter::host::ParseCommandLine(argc, argv);
+    if (!outcome.run) {
+        std::fputs(outcome.message.c_str(), outcome.exit_code == 0 ? stdout : stderr);
+        return outcome.exit_code;
+    }
+    try {
+        return Run(outcome.options);
+    } catch (const HostError& error) {
+        std::fprintf(stderr, "medianfilter: %s\n", error.what());
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "medianfilter: internal error: %s\n", error.what());
+    }
+    return EXIT_FAILURE;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/filter_settings.h"
+
+namespace medianfilter::host {
+
+struct SnapshotRequest {
+    int32_t frame_index;
+    std::string path;
+};
+
+struct HostOptions {
+    std::string input_path;   // "-" for standard input
+    std::string output_path;  // "-" for standard output
+    FilterSettings settings = DefaultSettings();
+    std::string stats_path;   // empty: no statistics
+    std::vector<SnapshotRequest> snapshots;
+    bool quiet = false;
+    std::string demo_directory;  // set: make and filter the sample clip there
+};
+
+struct ParseOutcome {
+    bool run = false;      // the options are complete and the program goes on
+    int exit_code = 0;     // when not run: the program's exit status
+    std::string message;   // when not run: help or the error, to be printed
+    HostOptions options;
+};
+
+// Options for the sliders and checkboxes come from the filter's settings
+// table: --<key> VALUE for a slider, --<key> for a checkbox that is off by
+// default and --no-<key> for one that is on.
+ParseOutcome ParseCommandLine(int argc, const char* const* argv);
+
+}  // namespace medianfilter::host

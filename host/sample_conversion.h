@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace medianfilter::host {
+
+// The filter's scale: luma 0 is black and 4096 white, colour differences
+// run from -2048 to 2048 around 0.
+inline constexpr int32_t kFilterLumaWhite = 4096;
+inline constexpr int32_t kFilterChromaExtent = 2048;
+
+// Video levels of 8-bit samples; higher depths scale them by 2^(depth-8).
+inline constexpr int32_t kLumaBlack8 = 16;
+inline constexpr int32_t kLumaWhite8 = 235;
+inline constexpr int32_t kChromaZero8 = 128;
+inline constexpr int32_t kChromaTop8 = 240;
+
+// Maps samples of one bit depth to the filter's scale and back, rounding to
+// nearest (halves away from zero). Every sample survives the trip to the
+// filter's scale and back at depths up to 12 bits, where the filter's scale
+// is the finer one; at 16 bits several samples share one filter value.
+class SampleConverter {
+public:
+    explicit SampleConverter(int32_t bit_depth);
+
+    int32_t max_sample() const { return max_sample_; }
+
+    // Samples above max_sample (stray high bits in a 16-bit container) are
+    // read as max_sample.
+    int16_t LumaToFilter(uint32_t sample) const { return luma_table_[Clamped(sample)]; }
+    int16_t ChromaToFilter(uint32_t sample) const { return chroma_table_[Clamped(sample)]; }
+
+    // Values beyond the sample range (the judgement display's bright combs)
+    // are clipped to it.
+    uint32_t LumaFromFilter(int32_t value) const;
+    uint32_t ChromaFromFilter(int32_t value) const;
+
+private:
+    uint32_t Clamped(uint32_t sample) const { return sample > max_sample_u_ ? max_sample_u_ : sample; }
+
+    int32_t max_sample_;
+    uint32_t max_sample_u_;
+    int32_t luma_black_;
+    int32_t luma_span_;
+    int32_t chroma_zero_;
+    int32_t chroma_span_;
+    std::vector<int16_t> luma_table_;
+    std::vector<int16_t> chroma_table_;
+};
+
+// numerator / denominator to nearest, halves away from zero; denominator > 0.
+int64_t DivideRounded(int64_t numerator, int64_t denominator);
+
+}  // namespace medianfilter::host

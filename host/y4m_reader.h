@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/y4m_header.h"
+
+namespace medianfilter::host {
+
+// One frame as it came: its header line ("FRAME" and any parameters, without
+// the newline) and its samples, all three planes in stream order.
+struct RawFrame {
+    std::string header_line;
+    std::vector<uint8_t> samples;
+};
+
+inline constexpr char kStandardStreamName[] = "-";
+
+class Y4mReader {
+public:
+    // Opens a file, or standard input for "-", and reads the stream header.
+    // Throws HostError when the file cannot be opened or the header is bad.
+    static std::unique_ptr<Y4mReader> Open(const std::string& path);
+
+    // Reads from an open stream, closing it at the end when owned.
+    Y4mReader(std::FILE* file, bool owned);
+    ~Y4mReader();
+    Y4mReader(const Y4mReader&) = delete;
+    Y4mReader& operator=(const Y4mReader&) = delete;
+
+    const Y4mHeader& header() const { return header_; }
+
+    // The number of frames, when the input is a regular file: what is left of
+    // it after the header, in frames with plain "FRAME" headers. A pipe has
+    // no known count.
+    std::optional<int64_t> FrameCountFromSize() const { return frame_count_from_size_; }
+
+    // Reads the next frame. Returns false when the input ends cleanly before
+    // a frame header; throws HostError naming the frame for anything else.
+    bool ReadFrame(RawFrame& frame);
+
+    int64_t frames_read() const { return frames_read_; }
+
+private:
+    std::FILE* file_;
+    bool owned_;
+    Y4mHeader header_;
+    std::optional<int64_t> frame_count_from_size_;
+    int64_t frames_read_ = 0;
+};
+
+}  // namespace medianfilter::host

@@ -1,0 +1,112 @@
+#include "host/y4m_writer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "host/host_error.h"
+#include "host/y4m_reader.h"
+
+namespace medianfilter::host {
+namespace {
+
+constexpr mode_t kNewFileMode = 0666;  // narrowed by the user's umask
+
+std::string ErrorText(int error) {
+    return std::strerror(error);
+}
+
+void AppendText(std::vector<uint8_t>& piece, const std::string& text) {
+    piece.insert(piece.end(), text.begin(), text.end());
+    piece.push_back('\n');
+}
+
+// Returns 0 or the errno of the write that failed.
+int WriteAll(int descriptor, const uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = ::write(descriptor, data, size);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::unique_ptr<Y4mWriter> Y4mWriter::Open(const std::string& path) {
+    if (path == kStandardStreamName) {
+        if (::isatty(STDOUT_FILENO)) {
+            throw HostError("output: standard output is a terminal; redirect it or name an output file");
+        }
+        return std::make_unique<Y4mWriter>(STDOUT_FILENO, false);
+    }
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kNewFileMode);
+    if (descriptor < 0) {
+        throw HostError("cannot open output '" + path + "': " + ErrorText(errno));
+    }
+    return std::make_unique<Y4mWriter>(descriptor, true);
+}
+
+Y4mWriter::Y4mWriter(int descriptor, bool owned) : descriptor_(descriptor), owned_(owned) {
+    struct stat status {};
+    regular_file_ = ::fstat(descriptor_, &status) == 0 && S_ISREG(status.st_mode);
+    if (regular_file_) {
+        const off_t position = ::lseek(descriptor_, 0, SEEK_CUR);
+        regular_file_ = position >= 0;
+        committed_end_ = position;
+    }
+}
+
+Y4mWriter::~Y4mWriter() {
+    if (owned_) {
+        ::close(descriptor_);
+    }
+}
+
+void Y4mWriter::WriteHeader(const std::string& header_line) {
+    piece_.clear();
+    AppendText(piece_, header_line);
+    WriteWhole("output header");
+}
+
+void Y4mWriter::WriteFrame(int64_t frame_index, const std::string& frame_header_line,
+                           const std::vector<uint8_t>& samples) {
+    piece_.clear();
+    AppendText(piece_, frame_header_line);
+    piece_.insert(piece_.end(), samples.begin(), samples.end());
+    WriteWhole("output frame " + std::to_string(frame_index));
+}
+
+void Y4mWriter::WriteWhole(const std::string& what) {
+    const int error = WriteAll(descriptor_, piece_.data(), piece_.size());
+    if (error == 0) {
+        committed_end_ += static_cast<off_t>(piece_.size());
+        return;
+    }
+    std::string message = what + ": write failed: " + ErrorText(error);
+    if (regular_file_ && ::ftruncate(descriptor_, committed_end_) != 0) {
+        message += " (and the partial frame could not be cut off: " + ErrorText(errno) + ")";
+    }
+    throw HostError(message);
+}
+
+void Y4mWriter::Close() {
+    if (!owned_) {
+        return;
+    }
+    owned_ = false;
+    if (::close(descriptor_) != 0) {
+        throw HostError("output: closing failed: " + ErrorText(errno));
+    }
+}
+
+}  // namespace medianfilter::host
