@@ -1,0 +1,73 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "filter/pixel.h"
+#include "filter/settings.h"
+#include "plugin/host_records.h"
+
+namespace medianfilter {
+// Found by argument lookup, so whole images compare with ==.
+inline bool operator==(const Pixel& a, const Pixel& b) {
+    return a.y == b.y && a.cb == b.cb && a.cr == b.cr;
+}
+}  // namespace medianfilter
+
+namespace plugin_test {
+
+using medianfilter::FrameGeometry;
+using medianfilter::Pixel;
+using medianfilter::plugin::FilterRecord;
+using medianfilter::plugin::FilterTable;
+using medianfilter::plugin::FrameRecord;
+
+using Image = std::vector<Pixel>;
+
+struct Settings {
+    std::array<int32_t, medianfilter::kSliderCount> sliders;
+    std::array<int32_t, medianfilter::kCheckboxCount> checkboxes;
+};
+
+struct ServiceCall {
+    enum class Kind { kGetFrameImage, kIsWritingOutput } kind;
+    int32_t frame_number;  // GetFrameImage only
+    bool operator==(const ServiceCall&) const = default;
+};
+
+// The frames of a clip and the answer IsWritingOutput gives.
+struct ClipSource {
+    std::vector<Image> frames;
+    int32_t writing_output_answer;
+
+    const Pixel* ImageOf(int32_t frame_number) const;
+};
+
+// A host in the same process: its own FilterRecord copied from the table,
+// settings arrays, services that log their calls, and frame records.
+class NativeHost {
+public:
+    NativeHost(const FilterTable& table, const ClipSource& clip);
+    NativeHost(const NativeHost&) = delete;
+    NativeHost& operator=(const NativeHost&) = delete;
+
+    void SetSettings(const Settings& settings) { settings_ = settings; }
+    int32_t Update() { return record_.update_callback(&record_); }
+    int32_t Proc(FrameRecord& frame) { return record_.proc_callback(&record_, &frame); }
+    FrameRecord MakeFrame(Pixel* current, Pixel* work, const FrameGeometry& geometry, int32_t frame_index);
+    const std::vector<ServiceCall>& calls() const { return calls_; }
+
+private:
+    static NativeHost& From(void* edit_handle) { return *static_cast<NativeHost*>(edit_handle); }
+    static Pixel* GetFrameImage(void* edit_handle, int32_t frame_number);
+    static int32_t IsWritingOutput(void* edit_handle);
+
+    const ClipSource& clip_;
+    Settings settings_{};
+    medianfilter::plugin::HostServices services_{};
+    FilterRecord record_;
+    std::vector<ServiceCall> calls_;
+};
+
+}  // namespace plugin_test
