@@ -188,6 +188,7 @@ void HostFrame::CheckServiceCalls(CheckLog& log, const ReferenceOutcome& referen
     }
     log.Expect(handles_right, "every service got the frame's edit_handle");
     log.Expect(only_two_services, "no other entry of HostServices called");
+    log.Expect(host_.misaligned_calls() == 0, "services called on a 16-byte aligned stack: FilterProc realigned");
     if (case_.geometry.height > medianfilter::kMaxRows) {
         log.Expect(calls.empty(), "a frame taller than the column buffers asks the host nothing");
         return;

@@ -93,7 +93,7 @@ std::vector<FrameCase> JudgementCases() {
     const SettingValues overturn = D.WithSlider(kSliderInterCount2, 0);
     const SettingValues strict = D.WithSlider(kSliderInterCount, 100);
     return {
-        {"combs, defaults", Content::kCombs, kMedium, 0, 1, D, D, kPreviewing, kZeroTail, kNothingInParticular},
+        {"combs, defaults", Content::kCombs, kMedium, 0, 1, D, D, kPreviewing, kZeroTail, kJudgedInterlaced},
         {"woven, defaults: field mode", Content::kWoven, kMedium, 0, 1, D, D, kPreviewing, kZeroTail,
          kJudgedInterlaced},
         {"woven, two-pass check overturns", Content::kWoven, kMedium, 0, 1, overturn, overturn, kPreviewing,

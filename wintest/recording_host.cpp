@@ -28,9 +28,15 @@ uint32_t RecordingHost::ServicesAddress() const {
     return AddressWord(services_.data());
 }
 
-RecordingHost& RecordingHost::From(void* edit_handle) {
+// Takes the service's first argument in place: under cdecl it lies on the
+// stack where the caller put it, so its address tells the caller's alignment.
+RecordingHost& RecordingHost::From(void* const& edit_handle) {
+    constexpr uintptr_t kStackAlignment = 16;
     RecordingHost* host = nullptr;
     std::memcpy(&host, static_cast<const unsigned char*>(edit_handle) - sizeof host, sizeof host);
+    if (reinterpret_cast<uintptr_t>(&edit_handle) % kStackAlignment != 0) {
+        ++host->misaligned_calls_;
+    }
     return *host;
 }
 

@@ -21,9 +21,13 @@ public:
     uint32_t ServicesAddress() const;
     const GuardedBlock& ServicesRecord() const { return services_; }
     const ServiceLog& log() const { return log_; }
+    // Calls that arrived on a stack not aligned to 16 bytes. The plug-in is
+    // entered on a stack 4 bytes off; only if it realigned on entry are its
+    // own calls aligned again.
+    int32_t misaligned_calls() const { return misaligned_calls_; }
 
 private:
-    static RecordingHost& From(void* edit_handle);
+    static RecordingHost& From(void* const& edit_handle);
     static const Pixel* __cdecl GetFrameImage(void* edit_handle, int32_t frame_number);
     static int32_t __cdecl IsWritingOutput(void* edit_handle);
     static int32_t __cdecl OtherService(void* edit_handle);
@@ -33,6 +37,7 @@ private:
     GuardedBlock services_;
     GuardedBlock handle_;
     ServiceLog log_;
+    int32_t misaligned_calls_ = 0;
 };
 
 }  // namespace wintest
