@@ -133,10 +133,9 @@ std::vector<FrameCase> DisplayCases() {
 }
 
 std::vector<FrameCase> ContentAndShapeCases() {
-    const SettingValues twos{{40, 2, 50, 50, 50},
-                             {kNeitherOnNorOff, kNeitherOnNorOff, kNeitherOnNorOff, kNeitherOnNorOff,
-                              kNeitherOnNorOff}};
-    const SettingValues all_zero = SettingValues{{0, 1, 0, 0, 0}, D.checkboxes};
+    SettingValues twos = Passes(D, 2);
+    twos.checkboxes.fill(kNeitherOnNorOff);
+    const SettingValues all_zero{expected_table::kSliderMinimums, D.checkboxes};
     const SettingValues extreme = Passes(D.WithCheckbox(kCheckWindow3x3, kOn), 4);
     return {
         {"checkbox values of 2 count as off", Content::kWoven, kMedium, 1, 3, twos, twos, kPreviewing, kZeroTail,

@@ -46,11 +46,13 @@ void PaintRamp(const FrameGeometry& geometry, Pixel* image) {
     constexpr int32_t kColumnStep = 5;
     constexpr int32_t kRowStep = 3;
     constexpr int32_t kChromaSpan = 64;
+    constexpr int32_t kChromaColumnStep = 7;
+    constexpr int32_t kChromaRowStep = 5;
     for (int32_t y = 0; y < geometry.height; ++y) {
         for (int32_t x = 0; x < geometry.width; ++x) {
             At(geometry, image, x, y) = Pixel{Clamp16(kBase + kColumnStep * x + kRowStep * y),
-                                              static_cast<int16_t>((x * 7) % kChromaSpan - kChromaSpan / 2),
-                                              static_cast<int16_t>((y * 5) % kChromaSpan - kChromaSpan / 2)};
+                                              static_cast<int16_t>((x * kChromaColumnStep) % kChromaSpan - kChromaSpan / 2),
+                                              static_cast<int16_t>((y * kChromaRowStep) % kChromaSpan - kChromaSpan / 2)};
         }
     }
 }
@@ -80,8 +82,9 @@ void PaintImpulses(const FrameGeometry& geometry, int32_t frame_number, Pixel* i
 
 void PaintCombs(const FrameGeometry& geometry, int32_t frame_number, Pixel* image) {
     constexpr int32_t kStripeAmplitude = 1100;
+    constexpr int32_t kDriftFrames = 3;  // the block moves a little from frame to frame
     PaintRamp(geometry, image);
-    const int32_t left = geometry.width / 4 + frame_number % 3;
+    const int32_t left = geometry.width / 4 + frame_number % kDriftFrames;
     const int32_t right = geometry.width - geometry.width / 4;
     for (int32_t y = geometry.height / 4; y < geometry.height - geometry.height / 4; ++y) {
         const int32_t stripe = y % 2 == 0 ? kStripeAmplitude : -kStripeAmplitude;

@@ -26,6 +26,8 @@ constexpr int32_t kPreviewing = 0;
 constexpr int32_t kWritingOutput = 1;
 constexpr int32_t kNeitherAnswer = 2;
 constexpr FrameGeometry kGeometry{48, 36, 52};
+// What the host's second buffer holds before the frame: leftovers.
+constexpr Pixel kLeftover{7, -7, 77};
 
 constexpr Settings kDefaults{expected_table::kSliderDefaults, expected_table::kCheckboxDefaults};
 
@@ -108,7 +110,7 @@ UnupdatedFrame RunWithoutUpdate(FilterTable& table, const ClipSource& clip, cons
     host.SetSettings(settings);
     table.init_callback(nullptr);
     Image current = clip.frames[0];
-    Image work(current.size(), Pixel{1, 2, 3});
+    Image work(current.size(), kLeftover);
     const Image work_before = work;
     FrameRecord frame = host.MakeFrame(current.data(), work.data(), kGeometry, 0);
     EXPECT_EQ(host.Proc(frame), kCallbackDone);
@@ -176,7 +178,7 @@ TEST_P(FilteredFrameTest, MatchesTheFilterCoreOnTheSameInput) {
     ASSERT_EQ(host.Update(), kCallbackDone);
     const Image input = clip.frames[filtered.frame_index];
     Image current = input;
-    Image work(input.size(), Pixel{7, 7, 7});
+    Image work(input.size(), kLeftover);
     const ReferenceResult reference =
         RunReference(filtered.settings, filtered.settings, kGeometry, input, work, filtered.frame_index, clip);
     FrameRecord frame = host.MakeFrame(current.data(), work.data(), kGeometry, filtered.frame_index);
