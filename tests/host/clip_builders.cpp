@@ -1,0 +1,45 @@
+#include "tests/host/clip_builders.h"
+
+#include <algorithm>
+#include <random>
+
+namespace medianfilter::host::testing {
+
+TestClip SmoothClip(ClipFormat format, int width, int height, int frames, uint32_t seed) {
+    TestClip clip(width, height, format);
+    std::mt19937 random(seed);
+    const int max_sample = clip.max_sample();
+    // A slope of one 8-bit level per row, at any depth: far below any impulse.
+    const int max_slope = 1 << (format.bit_depth - 8);
+    for (int f = 0; f < frames; ++f) {
+        const int frame = clip.AddFrame();
+        for (int x = 0; x < width; ++x) {
+            const int slope = std::uniform_int_distribution<int>(-max_slope, max_slope)(random);
+            const int lowest_start = std::max(0, -slope * (height - 1));
+            const int highest_start = std::min(max_sample, max_sample - slope * (height - 1));
+            const int start = std::uniform_int_distribution<int>(lowest_start, highest_start)(random);
+            for (int y = 0; y < height; ++y) {
+                clip.SetLuma(frame, x, y, static_cast<uint32_t>(start + slope * y));
+            }
+        }
+        std::uniform_int_distribution<uint32_t> any_sample(0, static_cast<uint32_t>(max_sample));
+        for (int plane = 1; plane <= 2; ++plane) {
+            for (int cy = 0; cy < clip.chroma_height(); ++cy) {
+                for (int cx = 0; cx < clip.chroma_width(); ++cx) {
+                    clip.SetChroma(frame, plane, cx, cy, any_sample(random));
+                }
+            }
+        }
+    }
+    return clip;
+}
+
+void FillLuma(TestClip& clip, int frame, uint32_t level8) {
+    for (int y = 0; y < clip.height(); ++y) {
+        for (int x = 0; x < clip.width(); ++x) {
+            clip.SetLuma(frame, x, y, Level(clip, level8));
+        }
+    }
+}
+
+}  // namespace medianfilter::host::testing

@@ -1,0 +1,84 @@
+#include "host/sample_conversion.h"
+
+#include <gtest/gtest.h>
+
+namespace medianfilter::host {
+namespace {
+
+struct Anchor {
+    int32_t bit_depth;
+    uint32_t luma_black, luma_white, chroma_low, chroma_zero, chroma_high;
+};
+
+void PrintTo(const Anchor& anchor, std::ostream* out) {
+    *out << anchor.bit_depth << " bits";
+}
+
+class ScaleAnchors : public ::testing::TestWithParam<Anchor> {};
+
+TEST_P(ScaleAnchors, VideoLevelsLandOnTheFilterScale) {
+    const Anchor anchor = GetParam();
+    const SampleConverter converter(anchor.bit_depth);
+    EXPECT_EQ(converter.LumaToFilter(anchor.luma_black), 0);
+    EXPECT_EQ(converter.LumaToFilter(anchor.luma_white), 4096);
+    EXPECT_EQ(converter.ChromaToFilter(anchor.chroma_low), -2048);
+    EXPECT_EQ(converter.ChromaToFilter(anchor.chroma_zero), 0);
+    EXPECT_EQ(converter.ChromaToFilter(anchor.chroma_high), 2048);
+    EXPECT_EQ(converter.LumaFromFilter(0), anchor.luma_black);
+    EXPECT_EQ(converter.LumaFromFilter(4096), anchor.luma_white);
+    EXPECT_EQ(converter.ChromaFromFilter(-2048), anchor.chroma_low);
+    EXPECT_EQ(converter.ChromaFromFilter(0), anchor.chroma_zero);
+    EXPECT_EQ(converter.ChromaFromFilter(2048), anchor.chroma_high);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachDepth, ScaleAnchors,
+                         ::testing::Values(Anchor{8, 16, 235, 16, 128, 240}, Anchor{10, 64, 940, 64, 512, 960},
+                                           Anchor{16, 4096, 60160, 4096, 32768, 61440}),
+                         [](const auto& info) { return std::to_string(info.param.bit_depth) + "bit"; });
+
+TEST(SampleConversion, EverySampleComesBackAtEightAndTenBits) {
+    for (const int32_t depth : {8, 10}) {
+        const SampleConverter converter(depth);
+        for (int32_t sample = 0; sample <= converter.max_sample(); ++sample) {
+            const auto s = static_cast<uint32_t>(sample);
+            ASSERT_EQ(converter.LumaFromFilter(converter.LumaToFilter(s)), s) << depth << " bits";
+            ASSERT_EQ(converter.ChromaFromFilter(converter.ChromaToFilter(s)), s) << depth << " bits";
+        }
+    }
+}
+
+TEST(SampleConversion, SixteenBitSamplesStayOrderedAndWithinAStepOfTheirFilterValue) {
+    const SampleConverter converter(16);
+    // One filter step of luma is 56064 / 4096 samples, so a round trip can move a sample by half of that.
+    constexpr uint32_t kHalfLumaStep = 7;
+    int16_t previous = converter.LumaToFilter(0);
+    for (uint32_t sample = 0; sample <= 65535; ++sample) {
+        const int16_t value = converter.LumaToFilter(sample);
+        ASSERT_GE(value, previous);
+        const uint32_t back = converter.LumaFromFilter(value);
+        ASSERT_LE(back > sample ? back - sample : sample - back, kHalfLumaStep) << sample;
+        previous = value;
+    }
+}
+
+TEST(SampleConversion, ValuesBeyondTheSampleRangeAreClipped) {
+    const SampleConverter eight(8);
+    EXPECT_EQ(eight.LumaFromFilter(32767), 255u);  // the brightest comb of the judgement display
+    EXPECT_EQ(eight.LumaFromFilter(-32768), 0u);
+    EXPECT_EQ(eight.ChromaFromFilter(32767), 255u);
+    const SampleConverter ten(10);
+    EXPECT_EQ(ten.LumaFromFilter(32767), 1023u);
+    // A 10-bit sample with stray high bits reads as the largest 10-bit sample.
+    EXPECT_EQ(ten.LumaToFilter(0xFFFF), ten.LumaToFilter(1023));
+}
+
+TEST(SampleConversion, RoundingTakesHalvesAwayFromZero) {
+    EXPECT_EQ(DivideRounded(5, 2), 3);
+    EXPECT_EQ(DivideRounded(-5, 2), -3);
+    EXPECT_EQ(DivideRounded(4, 3), 1);
+    EXPECT_EQ(DivideRounded(-4, 3), -1);
+    EXPECT_EQ(DivideRounded(0, 7), 0);
+}
+
+}  // namespace
+}  // namespace medianfilter::host

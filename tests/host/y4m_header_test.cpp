@@ -1,0 +1,84 @@
+#include "host/y4m_header.h"
+
+#include <gtest/gtest.h>
+
+#include "host/host_error.h"
+#include "tests/host/y4m_fixture.h"
+
+namespace medianfilter::host {
+namespace {
+
+class AcceptedColourspace : public ::testing::TestWithParam<testing::ClipFormat> {};
+
+TEST_P(AcceptedColourspace, GivesDepthAndSubsamplingAndKeepsTheLine) {
+    const testing::ClipFormat expected = GetParam();
+    const std::string line = std::string("YUV4MPEG2 W33 H17 F30000:1001 Ib A10:11 C") + expected.colourspace +
+                             " XYSCSS=ANY XCOLORRANGE=LIMITED";
+    const Y4mHeader header = ParseY4mHeader(line);
+    EXPECT_EQ(header.format.width, 33);
+    EXPECT_EQ(header.format.height, 17);
+    EXPECT_EQ(header.format.bit_depth, expected.bit_depth);
+    EXPECT_EQ(header.format.chroma_shift_x, expected.shift_x);
+    EXPECT_EQ(header.format.chroma_shift_y, expected.shift_y);
+    EXPECT_EQ(header.line, line);
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, AcceptedColourspace, ::testing::ValuesIn(testing::AcceptedFormats()),
+                         [](const auto& info) { return std::string("C") + info.param.colourspace; });
+
+TEST(Y4mHeader, WithoutColourspaceIsEightBitFourTwoZero) {
+    const Y4mHeader header = ParseY4mHeader("YUV4MPEG2 W8 H6");
+    EXPECT_EQ(header.format.bit_depth, 8);
+    EXPECT_EQ(header.format.chroma_shift_x, 1);
+    EXPECT_EQ(header.format.chroma_shift_y, 1);
+}
+
+TEST(Y4mHeader, FrameSizesRoundPartlyCoveredChromaUp) {
+    const Y4mHeader header = ParseY4mHeader("YUV4MPEG2 W33 H17 C420");
+    EXPECT_EQ(FrameBytes(header.format), 33u * 17u + 2u * 17u * 9u);
+    const Y4mHeader wide = ParseY4mHeader("YUV4MPEG2 W33 H17 C444p16");
+    EXPECT_EQ(FrameBytes(wide.format), 2u * 3u * 33u * 17u);
+}
+
+struct BadHeader {
+    const char* name;
+    const char* line;
+    const char* message_part;
+};
+
+void PrintTo(const BadHeader& bad, std::ostream* out) {
+    *out << bad.line;
+}
+
+class RejectedHeader : public ::testing::TestWithParam<BadHeader> {};
+
+TEST_P(RejectedHeader, IsRefusedNamingTheProblem) {
+    try {
+        ParseY4mHeader(GetParam().line);
+        FAIL() << "accepted " << GetParam().line;
+    } catch (const HostError& error) {
+        EXPECT_NE(std::string(error.what()).find(GetParam().message_part), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find("input header"), std::string::npos) << error.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Each, RejectedHeader,
+    ::testing::Values(BadHeader{"WrongMagic", "YUV4MPEG W8 H8", "not a YUV4MPEG2 stream"},
+                      BadHeader{"MagicRunOn", "YUV4MPEG2W8 H8", "not a YUV4MPEG2 stream"},
+                      BadHeader{"NoWidth", "YUV4MPEG2 H8 C420", "no W tag"},
+                      BadHeader{"NoHeight", "YUV4MPEG2 W8 C420", "no H tag"},
+                      BadHeader{"ZeroWidth", "YUV4MPEG2 W0 H8", "W must be a whole number"},
+                      BadHeader{"SignedHeight", "YUV4MPEG2 W8 H-8", "H must be a whole number"},
+                      BadHeader{"HugeWidth", "YUV4MPEG2 W99999999999999999999 H8", "W must be a whole number"},
+                      BadHeader{"BadRate", "YUV4MPEG2 W8 H8 F25", "F must be a ratio"},
+                      BadHeader{"BadAspect", "YUV4MPEG2 W8 H8 Ax:1", "A must be a ratio"},
+                      BadHeader{"BadInterlacing", "YUV4MPEG2 W8 H8 Iq", "I must be one of"},
+                      BadHeader{"Mono", "YUV4MPEG2 W8 H8 Cmono", "unsupported colourspace Cmono"},
+                      BadHeader{"FourOneOne", "YUV4MPEG2 W8 H8 C411", "unsupported colourspace C411"},
+                      BadHeader{"TenBitFourTwoTwo", "YUV4MPEG2 W8 H8 C422p10", "unsupported colourspace C422p10"},
+                      BadHeader{"Alpha", "YUV4MPEG2 W8 H8 C444alpha", "unsupported colourspace C444alpha"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace medianfilter::host
