@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "host/clip_frame_services.h"
+#include "host/file_identity.h"
 #include "host/filter_instance.h"
 #include "host/frame_limits.h"
 #include "host/frame_window.h"
@@ -65,9 +66,20 @@ private:
     ClipSummary summary_;
 };
 
+void RefuseToOverwriteInputWithAnyOutput(const HostOptions& options) {
+    RefuseToOverwriteInput(options.input_path, options.output_path, "output");
+    if (!options.stats_path.empty()) {
+        RefuseToOverwriteInput(options.input_path, options.stats_path, "statistics file");
+    }
+    for (const SnapshotRequest& snapshot : options.snapshots) {
+        RefuseToOverwriteInput(options.input_path, snapshot.path, "snapshot");
+    }
+}
+
 std::unique_ptr<Y4mReader> OpenChecked(const HostOptions& options) {
     std::unique_ptr<Y4mReader> reader = Y4mReader::Open(options.input_path);
     CheckFrameSize(reader->header().format, DisplayDrawn(options));
+    RefuseToOverwriteInputWithAnyOutput(options);
     return reader;
 }
 

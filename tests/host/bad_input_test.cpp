@@ -148,6 +148,24 @@ TEST(UnwritableOutput, AWriteThatFailsMidwayLeavesTheFramesBeforeItWhole) {
     ExpectWholeFrames(ReadFile(dir.Path("out.y4m")), 2);
 }
 
+TEST(UnwritableOutput, TheInputFileItselfIsRefusedAndKept) {
+    const TestClip clip = GoodClip();
+    TempDir dir;
+    WriteFile(dir.Path("in.y4m"), clip.Bytes());
+    std::filesystem::create_hard_link(dir.Path("in.y4m"), dir.Path("link.y4m"));
+    const std::vector<std::vector<std::string>> overwriting = {
+        {dir.Path("in.y4m"), dir.Path("in.y4m")},
+        {dir.Path("in.y4m"), dir.Path("link.y4m")},
+        {"--stats", dir.Path("in.y4m"), dir.Path("in.y4m"), dir.Path("out.y4m")},
+        {"--snapshot", "0:" + dir.Path("link.y4m"), dir.Path("in.y4m"), dir.Path("out.y4m")},
+    };
+    for (const std::vector<std::string>& arguments : overwriting) {
+        const ProgramRun run = RunMedianFilter(arguments);
+        ExpectMessage(run, {"is the input file itself"});
+        EXPECT_TRUE(ReadFile(dir.Path("in.y4m")) == clip.Bytes());
+    }
+}
+
 TEST(UnwritableStatistics, StopTheRunNamingTheFile) {
     const TestClip clip = GoodClip();
     TempDir dir;
