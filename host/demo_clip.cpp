@@ -13,6 +13,7 @@ namespace {
 // Frames in the clip come in runs of this many, progressive and woven in turn.
 constexpr int32_t kFramesPerRun = 6;
 constexpr int32_t kFieldsPerFrame = 2;
+constexpr int32_t kChromaBottom8 = 16;
 
 // The scene, in 8-bit levels and pixels; time runs in fields.
 constexpr double kBackgroundLuma = 70.0;
@@ -111,47 +112,70 @@ Colour SceneAt(int32_t x, int32_t y, double time) {
 }
 
 // A woven frame takes its even rows from the first field's moment and its
-// odd rows from the second's; a progressive frame shows one moment.
+// odd rows from the second's, one field later; a progressive frame shows
+// one moment.
 double RowTime(int32_t frame_index, int32_t y) {
     const double frame_time = static_cast<double>(frame_index) * kFieldsPerFrame;
-    return (DemoFrameIsWoven(frame_index) && y % 2 == 1) ? frame_time + 1 : frame_time;
+    const bool second_field = DemoFrameIsWoven(frame_index) && y % 2 == 1;
+    return second_field ? frame_time + 1 : frame_time;
 }
 
-uint8_t ToSample(double level) {
-    return static_cast<uint8_t>(std::clamp(std::lround(level), long{kLumaBlack8}, long{kLumaWhite8}));
+uint8_t ToSample(double level, int32_t lowest, int32_t highest) {
+    return static_cast<uint8_t>(std::clamp(std::lround(level), long{lowest}, long{highest}));
 }
 
-uint8_t ToChromaSample(double level) {
-    return static_cast<uint8_t>(std::clamp(std::lround(level), long{kLumaBlack8}, long{kChromaTop8}));
+using Scene = std::vector<Colour>;
+
+std::size_t SceneIndex(int32_t x, int32_t y) {
+    return static_cast<std::size_t>(y) * kDemoWidth + static_cast<std::size_t>(x);
 }
 
-std::vector<uint8_t> RenderPicture(int32_t frame_index) {
-    const VideoFormat format = DemoFormat();
-    std::vector<uint8_t> samples(FrameBytes(format));
-    std::vector<Colour> scene(static_cast<std::size_t>(kDemoWidth) * kDemoHeight);
-    const PlaneView<uint8_t> luma = Plane(format, samples.data(), PlaneIndex::kLuma);
+Scene SceneOfFrame(int32_t frame_index) {
+    Scene scene(static_cast<std::size_t>(kDemoWidth) * kDemoHeight);
     for (int32_t y = 0; y < kDemoHeight; ++y) {
         for (int32_t x = 0; x < kDemoWidth; ++x) {
-            scene[static_cast<std::size_t>(y) * kDemoWidth + x] = SceneAt(x, y, RowTime(frame_index, y));
-            luma.Set(x, y, ToSample(scene[static_cast<std::size_t>(y) * kDemoWidth + x].y));
+            scene[SceneIndex(x, y)] = SceneAt(x, y, RowTime(frame_index, y));
         }
     }
+    return scene;
+}
+
+void WriteLuma(const Scene& scene, std::vector<uint8_t>& samples) {
+    const PlaneView<uint8_t> luma = Plane(DemoFormat(), samples.data(), PlaneIndex::kLuma);
+    for (int32_t y = 0; y < kDemoHeight; ++y) {
+        for (int32_t x = 0; x < kDemoWidth; ++x) {
+            luma.Set(x, y, ToSample(scene[SceneIndex(x, y)].y, kLumaBlack8, kLumaWhite8));
+        }
+    }
+}
+
+// Each chroma sample is the mean over the 2x2 pixels it covers.
+void WriteChroma(const Scene& scene, std::vector<uint8_t>& samples) {
+    const VideoFormat format = DemoFormat();
     const PlaneView<uint8_t> cb = Plane(format, samples.data(), PlaneIndex::kCb);
     const PlaneView<uint8_t> cr = Plane(format, samples.data(), PlaneIndex::kCr);
+    constexpr int32_t kCoverage = 2;
+    constexpr double kCoveredPixels = kCoverage * kCoverage;
     for (int32_t cy = 0; cy < ChromaHeight(format); ++cy) {
         for (int32_t cx = 0; cx < ChromaWidth(format); ++cx) {
             Colour sum{0, 0, 0};
-            for (int32_t y = 2 * cy; y < 2 * cy + 2; ++y) {
-                for (int32_t x = 2 * cx; x < 2 * cx + 2; ++x) {
-                    sum.cb += scene[static_cast<std::size_t>(y) * kDemoWidth + x].cb;
-                    sum.cr += scene[static_cast<std::size_t>(y) * kDemoWidth + x].cr;
+            for (int32_t y = kCoverage * cy; y < kCoverage * (cy + 1); ++y) {
+                for (int32_t x = kCoverage * cx; x < kCoverage * (cx + 1); ++x) {
+                    sum.cb += scene[SceneIndex(x, y)].cb;
+                    sum.cr += scene[SceneIndex(x, y)].cr;
                 }
             }
-            constexpr double kCoveredPixels = 4.0;
-            cb.Set(cx, cy, ToChromaSample(sum.cb / kCoveredPixels));
-            cr.Set(cx, cy, ToChromaSample(sum.cr / kCoveredPixels));
+            cb.Set(cx, cy, ToSample(sum.cb / kCoveredPixels, kChromaBottom8, kChromaTop8));
+            cr.Set(cx, cy, ToSample(sum.cr / kCoveredPixels, kChromaBottom8, kChromaTop8));
         }
     }
+}
+
+std::vector<uint8_t> RenderPicture(int32_t frame_index) {
+    std::vector<uint8_t> samples(FrameBytes(DemoFormat()));
+    const Scene scene = SceneOfFrame(frame_index);
+    WriteLuma(scene, samples);
+    WriteChroma(scene, samples);
     return samples;
 }
 
@@ -206,7 +230,9 @@ void DrawSpecks(const std::vector<DemoSpeck>& specks, int32_t frame_index, std::
 }  // namespace
 
 VideoFormat DemoFormat() {
-    return VideoFormat{kDemoWidth, kDemoHeight, 8, 1, 1, "C420jpeg"};
+    constexpr int32_t kBitDepth = 8;
+    constexpr int32_t kHalved = 1;  // 4:2:0: chroma halved both ways
+    return VideoFormat{kDemoWidth, kDemoHeight, kBitDepth, kHalved, kHalved, "C420jpeg"};
 }
 
 std::string DemoHeaderLine() {

@@ -26,9 +26,11 @@ int Run(const HostOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // A reader that goes away is reported as a failed write, with the frame,
-    // rather than killing the process unannounced.
+    // A reader that goes away, or a file-size limit, is reported as a failed
+    // write naming the frame, rather than killing the process unannounced
+    // with a partial frame left behind.
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
     const medianfilter::host::ParseOutcome outcome = medianfilter::host::ParseCommandLine(argc, argv);
     if (!outcome.run) {
         std::fputs(outcome.message.c_str(), outcome.exit_code == 0 ? stdout : stderr);

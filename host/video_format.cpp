@@ -4,6 +4,7 @@ namespace medianfilter::host {
 namespace {
 
 constexpr int32_t kBitsPerByte = 8;
+constexpr std::size_t kChromaPlanes = 2;
 
 int32_t SubsampledSize(int32_t size, int32_t shift) {
     // A partly covered last chroma sample still takes a whole slot.
@@ -36,7 +37,7 @@ std::size_t ChromaPlaneBytes(const VideoFormat& format) {
 }
 
 std::size_t FrameBytes(const VideoFormat& format) {
-    return LumaPlaneBytes(format) + 2 * ChromaPlaneBytes(format);
+    return LumaPlaneBytes(format) + kChromaPlanes * ChromaPlaneBytes(format);
 }
 
 }  // namespace medianfilter::host

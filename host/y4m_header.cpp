@@ -1,5 +1,6 @@
 #include "host/y4m_header.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>

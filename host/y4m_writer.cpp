@@ -56,14 +56,18 @@ std::unique_ptr<Y4mWriter> Y4mWriter::Open(const std::string& path) {
     return std::make_unique<Y4mWriter>(descriptor, true);
 }
 
+// An appending descriptor writes at the end whatever its offset says, so
+// the file's present end is where this stream starts.
 Y4mWriter::Y4mWriter(int descriptor, bool owned) : descriptor_(descriptor), owned_(owned) {
     struct stat status {};
     regular_file_ = ::fstat(descriptor_, &status) == 0 && S_ISREG(status.st_mode);
-    if (regular_file_) {
-        const off_t position = ::lseek(descriptor_, 0, SEEK_CUR);
-        regular_file_ = position >= 0;
-        committed_end_ = position;
+    if (!regular_file_) {
+        return;
     }
+    const int flags = ::fcntl(descriptor_, F_GETFL);
+    const off_t position = (flags >= 0 && (flags & O_APPEND) != 0) ? status.st_size : ::lseek(descriptor_, 0, SEEK_CUR);
+    regular_file_ = flags >= 0 && position >= 0;
+    committed_end_ = position;
 }
 
 Y4mWriter::~Y4mWriter() {
