@@ -9,7 +9,7 @@ namespace medianfilter {
 // What happened to one frame, for hosts that keep statistics. Filling it in
 // changes nothing in the result.
 struct FrameReport {
-    static constexpr int32_t kMaxReportedPasses = 5;
+    static constexpr int32_t kMaxReportedPasses = kSliders[kSliderPasses].maximum;
 
     bool judged = false;           // the interlace judgement ran
     int32_t comb_count = 0;        // first count, valid when judged
