@@ -54,6 +54,25 @@ TEST_F(FrameJudgement, WovenFrameIsFilteredByFieldAndProgressiveFrameIsNot) {
     }
 }
 
+TEST_F(FrameJudgement, CountLimitsFollowTheCurrentSlidersWithoutUpdate) {
+    const TestImage frame = WithSpike(MovingBarFrame(kWidth, kHeight, kBarLeft, kBarWidth, kFieldMotion));
+    PassFixture reference;
+    struct Case {
+        int32_t inter_count;
+        int32_t inter_count2;
+        Mode expected_mode;
+    };
+    // 544 combs: above a limit of 500, below one of 1000. The spike's even
+    // row stays a comb in the bob image, so a bob limit of 0 overturns.
+    for (const Case c : {Case{100, 50, Mode::kProgressive}, Case{50, 50, Mode::kField}, Case{50, 0, Mode::kProgressive}}) {
+        host.sliders[kSliderInterCount] = c.inter_count;
+        host.sliders[kSliderInterCount2] = c.inter_count2;
+        const FrameResult result = host.Run(0, frame);
+        EXPECT_TRUE(DifferingPixels(result.result(), reference.Run(frame, c.expected_mode)).empty())
+            << c.inter_count << " " << c.inter_count2;
+    }
+}
+
 TEST_F(FrameJudgement, DisplayReplacesThePictureWithoutAnyPass) {
     host.sliders[kSliderPasses] = 5;
     host.checkboxes[kCheckShowJudgement] = kCheckboxOn;
