@@ -42,4 +42,21 @@ void FillLuma(TestClip& clip, int frame, uint32_t level8) {
     }
 }
 
+void AddCombedBlockFrame(TestClip& clip) {
+    constexpr uint32_t kFlatLevel = 100;
+    constexpr uint32_t kDarkRow = 60;
+    constexpr uint32_t kLightRow = 160;
+    constexpr int kBlockMargin = 4;
+    constexpr int kBlockLeft = 20;
+    constexpr int kBlockRight = 44;
+    clip.AddFrame();
+    const int frame = clip.frame_count() - 1;
+    FillLuma(clip, frame, kFlatLevel);
+    for (int y = kBlockMargin; y < clip.height() - kBlockMargin; ++y) {
+        for (int x = kBlockLeft; x < kBlockRight; ++x) {
+            clip.SetLuma(frame, x, y, y % 2 == 0 ? kDarkRow : kLightRow);
+        }
+    }
+}
+
 }  // namespace medianfilter::host::testing

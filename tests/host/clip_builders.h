@@ -15,4 +15,8 @@ TestClip SmoothClip(ClipFormat format, int width, int height, int frames, uint32
 // A flat frame of luma at the given 8-bit level.
 void FillLuma(TestClip& clip, int frame, uint32_t level8);
 
+// Appends a flat frame with a block whose rows alternate between dark and
+// light, as a moving edge of woven fields does: judged interlaced.
+void AddCombedBlockFrame(TestClip& clip);
+
 }  // namespace medianfilter::host::testing

@@ -43,13 +43,7 @@ TestClip SnapshotClip() {
     clip.AddFrame();
     FillLuma(clip, 0, 100);
     clip.SetLuma(0, kImpulseX, kImpulseY, 170);
-    clip.AddFrame();
-    FillLuma(clip, 1, 100);
-    for (int y = 4; y < 44; ++y) {
-        for (int x = 20; x < 44; ++x) {
-            clip.SetLuma(1, x, y, y % 2 == 0 ? 60 : 160);
-        }
-    }
+    AddCombedBlockFrame(clip);
     return clip;
 }
 

@@ -23,13 +23,7 @@ TestClip ImpulsesThenComb() {
     for (const auto& [x, y] : {std::pair{10, 10}, {30, 20}, {50, 30}}) {
         clip.SetLuma(0, x, y, 170);
     }
-    clip.AddFrame();
-    FillLuma(clip, 1, 100);
-    for (int y = 4; y < 44; ++y) {
-        for (int x = 20; x < 44; ++x) {
-            clip.SetLuma(1, x, y, y % 2 == 0 ? 60 : 160);
-        }
-    }
+    AddCombedBlockFrame(clip);
     return clip;
 }
 
