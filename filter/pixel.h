@@ -10,6 +10,8 @@ struct Pixel {
     int16_t y;
     int16_t cb;
     int16_t cr;
+
+    bool operator==(const Pixel&) const = default;
 };
 static_assert(sizeof(Pixel) == 6, "the host's frames are packed six-byte triples");
 

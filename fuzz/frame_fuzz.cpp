@@ -2,12 +2,9 @@
 // per-frame sequence, on buffers exactly as large as the host's, and checks
 // what must hold whatever the input: nothing is touched outside the pixels
 // in use, and a single pass only ever moves a pixel within its window.
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <vector>
 
 #include "filter/frame_sequence.h"
@@ -61,14 +58,10 @@ private:
     int32_t writing_;
 };
 
-bool SamePixel(const Pixel& a, const Pixel& b) {
-    return a.y == b.y && a.cb == b.cb && a.cr == b.cr;
-}
-
 void CheckPaddingUntouched(const FrameGeometry& geometry, const std::vector<Pixel>& image) {
     for (int32_t y = 0; y < geometry.height; ++y) {
         for (int32_t x = geometry.width; x < geometry.stride; ++x) {
-            if (!SamePixel(image[static_cast<size_t>(PixelIndex(geometry, x, y))], kPadding)) {
+            if (image[static_cast<size_t>(PixelIndex(geometry, x, y))] != kPadding) {
                 std::abort();
             }
         }
@@ -83,7 +76,7 @@ bool FoundInWindow(const FrameGeometry& geometry, const std::vector<Pixel>& sour
                 const int32_t sx = x + dx;
                 const int32_t sy = y + dy;
                 if (sx >= 0 && sx < geometry.width && sy >= 0 && sy < geometry.height &&
-                    SamePixel(source[static_cast<size_t>(PixelIndex(geometry, sx, sy))], pixel)) {
+                    source[static_cast<size_t>(PixelIndex(geometry, sx, sy))] == pixel) {
                     return true;
                 }
             }
@@ -140,7 +133,7 @@ void RunOneFrame(const uint8_t* data, size_t size) {
 
     CheckPaddingUntouched(geometry, current);
     CheckPaddingUntouched(geometry, work);
-    if (!std::equal(original.begin(), original.end(), clip[static_cast<size_t>(frame_index)].begin(), SamePixel)) {
+    if (original != clip[static_cast<size_t>(frame_index)]) {
         std::abort();  // the host's clip frame was written
     }
     if (report.passes_run == 1 && !report.display_shown) {

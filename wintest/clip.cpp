@@ -20,7 +20,7 @@ const Pixel* Clip::ImageOf(int32_t frame_number) const {
 
 bool Clip::Unchanged() const {
     for (std::size_t number = 0; number < frames_.size(); ++number) {
-        if (!SamePixels(frames_[number].Slots(), painted_[number]) || !frames_[number].PaddingIntact()) {
+        if (frames_[number].Slots() != painted_[number] || !frames_[number].PaddingIntact()) {
             return false;
         }
     }

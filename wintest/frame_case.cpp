@@ -165,8 +165,8 @@ void HostFrame::CheckImages(CheckLog& log, const ReferenceOutcome& reference) co
     const bool exchanged = ReadWord(frame_record_.data(), frame::kCurrentImage) == entry_work_;
     const HostImage& result = exchanged ? work_ : current_;
     const HostImage& other = exchanged ? current_ : work_;
-    log.Expect(SamePixels(result.Slots(), reference.current), "current_image matches the reference");
-    log.Expect(SamePixels(other.Slots(), reference.work), "work_image matches the reference");
+    log.Expect(result.Slots() == reference.current, "current_image matches the reference");
+    log.Expect(other.Slots() == reference.work, "work_image matches the reference");
     log.Expect(current_.PaddingIntact() && work_.PaddingIntact(), "padding between width and stride untouched");
     log.Expect(clip_.Unchanged(), "neighbour frames of the clip untouched");
 }

@@ -64,11 +64,5 @@ bool HostImage::PaddingIntact() const {
     return true;
 }
 
-bool SamePixels(const std::vector<Pixel>& a, const std::vector<Pixel>& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Pixel& p, const Pixel& q) {
-        return p.y == q.y && p.cb == q.cb && p.cr == q.cr;
-    });
-}
-
 }  // namespace wintest
 

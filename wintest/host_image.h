@@ -38,6 +38,4 @@ private:
     GuardedBlock block_;
 };
 
-bool SamePixels(const std::vector<Pixel>& a, const std::vector<Pixel>& b);
-
 }  // namespace wintest

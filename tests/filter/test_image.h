@@ -61,10 +61,6 @@ private:
     std::vector<Pixel> pixels_;
 };
 
-inline bool operator==(const Pixel& a, const Pixel& b) {
-    return a.y == b.y && a.cb == b.cb && a.cr == b.cr;
-}
-
 // The in-use positions (x, y) where two images differ, so that a failing
 // test says where.
 std::vector<std::pair<int32_t, int32_t>> DifferingPixels(const TestImage& a, const TestImage& b);

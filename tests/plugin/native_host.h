@@ -8,13 +8,6 @@
 #include "filter/settings.h"
 #include "plugin/host_records.h"
 
-namespace medianfilter {
-// Found by argument lookup, so whole images compare with ==.
-inline bool operator==(const Pixel& a, const Pixel& b) {
-    return a.y == b.y && a.cb == b.cb && a.cr == b.cr;
-}
-}  // namespace medianfilter
-
 namespace plugin_test {
 
 using medianfilter::FrameGeometry;
