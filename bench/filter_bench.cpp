@@ -65,34 +65,32 @@ void RunAgainstMemcpy(benchmark::State& bench, const BenchFrame& frame, Kernel&&
 
 struct BenchState {
     FilterState state{};
-    std::array<int32_t, kSliderCount> sliders{40, 1, 50, 50, 50};
-    std::array<int32_t, kCheckboxCount> checkboxes{1, 1, 0, 0, 0};
-    BenchState() {
-        AllocateBuffers(state);
-        ComputeDerivedParameters(state, sliders.data(), checkboxes.data());
+    WorkBuffers buffers{};
+    FilterSettings settings = DefaultSettings();
+    explicit BenchState(const FrameGeometry& geometry) {
+        ChooseKernels(state, CpuLevel::kScalar);
+        ComputeDerivedParameters(state, settings.slider_values.data(), settings.checkbox_values.data());
+        Ensure(buffers, geometry, CombMapNeed::kNeeded);
     }
-    ~BenchState() { ReleaseBuffers(state); }
+    ~BenchState() { Release(buffers); }
 };
 
 void MedianPassCross(benchmark::State& bench) {
     BenchFrame frame;
-    BenchState filter;
-    filter.checkboxes[kCheckWindow3x3] = bench.range(0);
-    const MedianPassImages images{frame.source.data(), frame.target.data(), nullptr, nullptr};
-    RunAgainstMemcpy(bench, frame, [&] {
-        benchmark::DoNotOptimize(
-            MedianPass(filter.state, filter.checkboxes.data(), frame.geometry, bench.range(1) == 1, images));
-    });
+    BenchState filter(frame.geometry);
+    const MedianPassJob job{frame.source.data(), frame.target.data(),       nullptr, nullptr, frame.geometry,
+                            filter.state.median_threshold, filter.state.temporal_threshold, &filter.buffers};
+    const MedianPassMode mode{bench.range(0) == 1, bench.range(1) == 1, false};
+    RunAgainstMemcpy(bench, frame, [&] { benchmark::DoNotOptimize(MedianPass(job, mode)); });
 }
 BENCHMARK(MedianPassCross)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"3x3", "field"});
 
 void CombCount(benchmark::State& bench) {
     BenchFrame frame;
-    BenchState filter;
-    RunAgainstMemcpy(bench, frame, [&] {
-        benchmark::DoNotOptimize(CountCombs(filter.state, frame.geometry, frame.source.data(), filter.state.comb_map,
-                                            bench.range(0) == 1));
-    });
+    BenchState filter(frame.geometry);
+    const CombCountJob job{frame.source.data(), frame.geometry, filter.state.comb_level, &filter.buffers,
+                           bench.range(0) == 1 ? filter.buffers.comb_map : nullptr};
+    RunAgainstMemcpy(bench, frame, [&] { benchmark::DoNotOptimize(CountCombs(job)); });
 }
 BENCHMARK(CombCount)->Arg(0)->Arg(1)->ArgName("show");
 

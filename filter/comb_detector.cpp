@@ -57,33 +57,35 @@ int32_t CountColumn(const ColumnScan& scan, const int16_t* column, int32_t x, Pi
     return count;
 }
 
-int32_t CountAllColumns(FilterState& state, const FrameGeometry& geometry, const Pixel* image, Pixel* map,
-                        bool show, bool with_run_test) {
+int32_t CountAllColumns(const CombCountJob& job, bool with_run_test) {
+    const FrameGeometry& geometry = job.geometry;
     if (geometry.width <= 0 || geometry.height <= 0) {
         return 0;
     }
-    const ColumnScan scan{geometry, state.comb_level};
+    const ColumnScan scan{geometry, job.comb_level};
+    int16_t* line_buffer_a = job.buffers->line_buffer_a;
+    int16_t* line_buffer_b = job.buffers->line_buffer_b;
+    const bool show = job.map != nullptr;
     int32_t count = 0;
     for (int32_t x = 0; x < geometry.width; ++x) {
-        FillSecondDifferences(scan, image, x, state.line_buffer_a);
+        FillSecondDifferences(scan, job.image, x, line_buffer_a);
         if (with_run_test) {
-            AlternationFilter(scan, state.line_buffer_a, state.line_buffer_b);
-            AlternationFilter(scan, state.line_buffer_b, state.line_buffer_a);
+            AlternationFilter(scan, line_buffer_a, line_buffer_b);
+            AlternationFilter(scan, line_buffer_b, line_buffer_a);
         }
-        count += CountColumn(scan, state.line_buffer_a, x, map, show);
+        count += CountColumn(scan, line_buffer_a, x, job.map, show);
     }
     return count;
 }
 
 }  // namespace
 
-int32_t CountCombs(FilterState& state, const FrameGeometry& geometry, const Pixel* image, Pixel* map, bool show) {
-    return CountAllColumns(state, geometry, image, map, show, true);
+int32_t CountCombs(const CombCountJob& job) {
+    return CountAllColumns(job, true);
 }
 
-int32_t CountCombsRaw(FilterState& state, const FrameGeometry& geometry, const Pixel* image, Pixel* map,
-                      bool show) {
-    return CountAllColumns(state, geometry, image, map, show, false);
+int32_t CountCombsRaw(const CombCountJob& job) {
+    return CountAllColumns(job, false);
 }
 
 }  // namespace medianfilter

@@ -2,20 +2,18 @@
 
 #include <cstdint>
 
-#include "filter/filter_state.h"
-#include "filter/pixel.h"
+#include "filter/kernels.h"
 
 namespace medianfilter {
 
 // Counts comb positions: rows whose second difference is larger than
-// comb_level and alternates in sign through a run of five rows. With show
-// set, writes each counted magnitude (0 elsewhere) into the y slot of map.
-// Plain reference form. The caller makes sure the frame fits the column
-// buffers and, with show set, the map.
-int32_t CountCombs(FilterState& state, const FrameGeometry& geometry, const Pixel* image, Pixel* map, bool show);
+// comb_level and alternates in sign through a run of five rows. With a map
+// set, writes each counted magnitude (0 elsewhere) into its y slots. Plain
+// reference form, column by column; the job's buffers must hold a column of
+// the frame and the map, when set, CombMapSlots(geometry) slots.
+int32_t CountCombs(const CombCountJob& job);
 
 // The same count without the run test: every large second difference counts.
-int32_t CountCombsRaw(FilterState& state, const FrameGeometry& geometry, const Pixel* image, Pixel* map,
-                      bool show);
+int32_t CountCombsRaw(const CombCountJob& job);
 
 }  // namespace medianfilter

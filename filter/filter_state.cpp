@@ -1,7 +1,5 @@
 #include "filter/filter_state.h"
 
-#include <new>
-
 namespace medianfilter {
 namespace {
 
@@ -24,27 +22,12 @@ void ComputeDerivedParameters(FilterState& state, const int32_t* slider_values, 
     }
 }
 
-void AllocateBuffers(FilterState& state) {
-    ReleaseBuffers(state);
-    state.comb_map = new (std::nothrow) Pixel[kCombMapSlots];
-    state.line_buffer_a = new (std::nothrow) int16_t[kMaxRows];
-    state.line_buffer_b = new (std::nothrow) int16_t[kMaxRows];
-    if (!BuffersReady(state)) {
-        ReleaseBuffers(state);
-    }
+void ChooseKernels(FilterState& state, CpuLevel cap) {
+    state.kernels = SelectKernels(cap);
 }
 
-void ReleaseBuffers(FilterState& state) {
-    delete[] state.comb_map;
-    delete[] state.line_buffer_a;
-    delete[] state.line_buffer_b;
-    state.comb_map = nullptr;
-    state.line_buffer_a = nullptr;
-    state.line_buffer_b = nullptr;
-}
-
-bool BuffersReady(const FilterState& state) {
-    return state.comb_map != nullptr && state.line_buffer_a != nullptr && state.line_buffer_b != nullptr;
+bool KernelsChosen(const FilterState& state) {
+    return state.kernels.count_combs != nullptr;
 }
 
 int32_t CombCountLimit(const int32_t* slider_values) {
@@ -53,18 +36,6 @@ int32_t CombCountLimit(const int32_t* slider_values) {
 
 int32_t BobCountLimit(const int32_t* slider_values) {
     return WrappingProduct(slider_values[kSliderInterCount2], kBobCountLimitScale);
-}
-
-bool FitsColumnBuffers(const FrameGeometry& geometry) {
-    return geometry.height <= kMaxRows;
-}
-
-bool FitsCombMap(const FrameGeometry& geometry) {
-    if (geometry.width <= 0 || geometry.height <= 0) {
-        return true;
-    }
-    const int64_t last_slot = static_cast<int64_t>(geometry.height - 1) * geometry.stride + geometry.width;
-    return geometry.stride >= geometry.width && last_slot <= kCombMapSlots;
 }
 
 }  // namespace medianfilter

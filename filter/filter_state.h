@@ -2,24 +2,22 @@
 
 #include <cstdint>
 
-#include "filter/limits.h"
-#include "filter/pixel.h"
+#include "filter/kernels.h"
 #include "filter/settings.h"
 
 namespace medianfilter {
 
-// Derived parameters and working buffers shared by every frame. A plain
-// aggregate with no constructor, so a static instance is constant-initialised
-// and loading the library runs none of the filter's code.
+// What a filter instance derives from the settings and the processor, read
+// only while a frame is filtered. A plain aggregate with no constructor, so
+// a static instance is constant-initialised and loading the library runs
+// none of the filter's code. The scratch memory is in WorkBuffers.
 struct FilterState {
     int32_t median_threshold;
     int32_t pass_count;
     int32_t comb_level;
     int32_t temporal_threshold;
-    Pixel* comb_map;
-    int16_t* line_buffer_a;
-    int16_t* line_buffer_b;
-    int16_t column_diff[kMaxRows];
+    // Chosen once when the instance starts; null until then.
+    KernelTable kernels;
 };
 
 inline constexpr int32_t kMedianThresholdScale = 10;
@@ -33,18 +31,11 @@ inline constexpr int32_t kBobCountLimitScale = 170;
 // The values are used as they are, with no clamping.
 void ComputeDerivedParameters(FilterState& state, const int32_t* slider_values, const int32_t* checkbox_values);
 
-// Allocates comb_map and the two line buffers (contents unspecified).
-// On failure nothing stays allocated and BuffersReady is false.
-void AllocateBuffers(FilterState& state);
-void ReleaseBuffers(FilterState& state);
-bool BuffersReady(const FilterState& state);
+// Chooses the kernels: the best level that the processor and `cap` allow.
+void ChooseKernels(FilterState& state, CpuLevel cap);
+bool KernelsChosen(const FilterState& state);
 
 int32_t CombCountLimit(const int32_t* slider_values);
 int32_t BobCountLimit(const int32_t* slider_values);
-
-// Whether a frame of this geometry fits the column buffers at all, and
-// whether its comb magnitudes fit comb_map for the judgement display.
-bool FitsColumnBuffers(const FrameGeometry& geometry);
-bool FitsCombMap(const FrameGeometry& geometry);
 
 }  // namespace medianfilter

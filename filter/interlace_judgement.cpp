@@ -1,7 +1,5 @@
 #include "filter/interlace_judgement.h"
 
-#include "filter/comb_detector.h"
-
 namespace medianfilter {
 namespace {
 
@@ -29,32 +27,30 @@ void InterpolateRow(const FrameGeometry& geometry, const Pixel* source, Pixel* t
 
 }  // namespace
 
-void BuildBobImage(const FrameBuffers& frame) {
-    const FrameGeometry& geometry = frame.geometry;
+void BuildBobImage(const FrameGeometry& geometry, const Pixel* source, Pixel* target) {
     for (int32_t row = 0; row < geometry.height; ++row) {
         if (row % 2 == 0) {
-            CopyRow(geometry, frame.current_image, frame.work_image, row);
+            CopyRow(geometry, source, target, row);
         } else {
-            InterpolateRow(geometry, frame.current_image, frame.work_image, row);
+            InterpolateRow(geometry, source, target, row);
         }
     }
 }
 
-void RenderJudgementDisplay(const FilterState& state, const FrameBuffers& frame, bool interlaced) {
-    const FrameGeometry& geometry = frame.geometry;
+void RenderJudgementDisplay(const FrameGeometry& geometry, const Pixel* comb_map, Pixel* target, bool interlaced) {
     const int16_t cr = interlaced ? kInterlacedDisplayCr : 0;
     for (int32_t row = 0; row < geometry.height; ++row) {
-        CopyRow(geometry, state.comb_map, frame.work_image, row);
+        CopyRow(geometry, comb_map, target, row);
         for (int32_t x = 0; x < geometry.width; ++x) {
-            Pixel& pixel = frame.work_image[PixelIndex(geometry, x, row)];
+            Pixel& pixel = target[PixelIndex(geometry, x, row)];
             pixel.cb = 0;
             pixel.cr = cr;
         }
     }
 }
 
-Judgement JudgeInterlace(FilterState& state, const LiveSettings& settings, const FrameBuffers& frame,
-                         FrameServices& services, FrameReport* report) {
+Judgement JudgeInterlace(const FilterState& state, WorkBuffers& buffers, const LiveSettings& settings,
+                         const FrameBuffers& frame, FrameServices& services, FrameReport* report) {
     Judgement judgement;
     const int32_t* checkboxes = settings.checkbox_values;
     if (!IsOn(checkboxes, kCheckInterlace)) {
@@ -62,14 +58,16 @@ Judgement JudgeInterlace(FilterState& state, const LiveSettings& settings, const
     }
     const bool writing_output = services.IsWritingOutput() == kWritingOutput;
     judgement.show_judgement = !writing_output && IsOn(checkboxes, kCheckShowJudgement);
-    if (judgement.show_judgement && !FitsCombMap(frame.geometry)) {
+    if (judgement.show_judgement && !Ensure(buffers, frame.geometry, CombMapNeed::kNeeded)) {
         judgement.show_judgement = false;
-        judgement.beyond_comb_map = true;
+        judgement.comb_map_unavailable = true;
         return judgement;
     }
 
+    const KernelTable& kernels = state.kernels;
+    Pixel* map = judgement.show_judgement ? buffers.comb_map : nullptr;
     const int32_t comb_count =
-        CountCombs(state, frame.geometry, frame.current_image, state.comb_map, judgement.show_judgement);
+        kernels.count_combs(CombCountJob{frame.current_image, frame.geometry, state.comb_level, &buffers, map});
     if (report != nullptr) {
         report->judged = true;
         report->comb_count = comb_count;
@@ -77,8 +75,8 @@ Judgement JudgeInterlace(FilterState& state, const LiveSettings& settings, const
     if (comb_count > CombCountLimit(settings.slider_values)) {
         judgement.interlaced = true;
         if (IsOn(checkboxes, kCheckTwoPass)) {
-            BuildBobImage(frame);
-            const int32_t bob_count = CountCombsRaw(state, frame.geometry, frame.work_image, state.comb_map, false);
+            const int32_t bob_count = kernels.bob_count(
+                BobCountJob{frame.current_image, frame.work_image, frame.geometry, state.comb_level, &buffers});
             if (bob_count > BobCountLimit(settings.slider_values)) {
                 judgement.interlaced = false;
             }
@@ -89,7 +87,7 @@ Judgement JudgeInterlace(FilterState& state, const LiveSettings& settings, const
         }
     }
     if (judgement.show_judgement) {
-        RenderJudgementDisplay(state, frame, judgement.interlaced);
+        RenderJudgementDisplay(frame.geometry, buffers.comb_map, frame.work_image, judgement.interlaced);
     }
     return judgement;
 }

@@ -12,20 +12,20 @@ constexpr int32_t k3x3WindowSize = 9;
 constexpr int32_t kMaxWindowSize = k3x3WindowSize;
 
 struct PassContext {
-    FilterState& state;
-    const int32_t* checkbox_values;
+    const MedianPassJob& job;
     const FrameGeometry& geometry;
-    const MedianPassImages& images;
+    const MedianPassMode& mode;
+    int16_t* column_diff;
     int32_t row_step;
 };
 
 const Pixel& SourceAt(const PassContext& pass, int32_t x, int32_t y) {
-    return pass.images.source[PixelIndex(pass.geometry, x, y)];
+    return pass.job.source[PixelIndex(pass.geometry, x, y)];
 }
 
 void CopyPixel(const PassContext& pass, int32_t x, int32_t y) {
     const int64_t index = PixelIndex(pass.geometry, x, y);
-    pass.images.target[index] = pass.images.source[index];
+    pass.job.target[index] = pass.job.source[index];
 }
 
 void CopyWholeColumn(const PassContext& pass, int32_t x) {
@@ -37,7 +37,7 @@ void CopyWholeColumn(const PassContext& pass, int32_t x) {
 void FillColumnDiff(const PassContext& pass, int32_t x) {
     const int32_t d = pass.row_step;
     const int32_t height = pass.geometry.height;
-    int16_t* column_diff = pass.state.column_diff;
+    int16_t* column_diff = pass.column_diff;
     for (int32_t y = 0; y < d; ++y) {
         column_diff[y] = 0;
     }
@@ -51,24 +51,24 @@ void FillColumnDiff(const PassContext& pass, int32_t x) {
 
 // The gate keeps a pixel that is close in luma to either neighbour frame.
 bool StoppedByTemporalGate(const PassContext& pass, int32_t x, int32_t y) {
-    if (!IsOn(pass.checkbox_values, kCheckUseNeighbours) || pass.images.prev_image == nullptr) {
+    if (!pass.mode.temporal_gate) {
         return false;
     }
     const int64_t index = PixelIndex(pass.geometry, x, y);
-    const int32_t luma = pass.images.source[index].y;
-    const int32_t threshold = pass.state.temporal_threshold;
-    const int32_t to_prev = luma - pass.images.prev_image[index].y;
+    const int32_t luma = pass.job.source[index].y;
+    const int32_t threshold = pass.job.temporal_threshold;
+    const int32_t to_prev = luma - pass.job.prev_image[index].y;
     if ((to_prev < 0 ? -to_prev : to_prev) < threshold) {
         return true;
     }
-    const int32_t to_next = luma - pass.images.next_image[index].y;
+    const int32_t to_next = luma - pass.job.next_image[index].y;
     return (to_next < 0 ? -to_next : to_next) < threshold;
 }
 
 bool IsIsolatedImpulse(const PassContext& pass, int32_t y) {
-    const int16_t* column_diff = pass.state.column_diff;
+    const int16_t* column_diff = pass.column_diff;
     const int16_t centre = column_diff[y];
-    if (Magnitude(centre) <= pass.state.median_threshold) {
+    if (Magnitude(centre) <= pass.job.median_threshold) {
         return false;
     }
     return Alternates(column_diff[y - pass.row_step], centre, column_diff[y + pass.row_step]);
@@ -78,7 +78,7 @@ bool IsIsolatedImpulse(const PassContext& pass, int32_t y) {
 // equal lumas wins, so it must not change.
 int32_t CollectCandidates(const PassContext& pass, int32_t x, int32_t y, const Pixel** candidates) {
     const int32_t d = pass.row_step;
-    if (IsOn(pass.checkbox_values, kCheckWindow3x3)) {
+    if (pass.mode.window_3x3) {
         int32_t count = 0;
         for (int32_t row = y - d; row <= y + d; row += d) {
             for (int32_t column = x - 1; column <= x + 1; ++column) {
@@ -117,7 +117,7 @@ bool DecidePixel(const PassContext& pass, int32_t x, int32_t y) {
     const int32_t count = CollectCandidates(pass, x, y, candidates);
     RankByLuma(candidates, count);
     const Pixel* chosen = candidates[count / 2];
-    pass.images.target[PixelIndex(pass.geometry, x, y)] = *chosen;
+    pass.job.target[PixelIndex(pass.geometry, x, y)] = *chosen;
     return chosen != &SourceAt(pass, x, y);
 }
 
@@ -140,15 +140,15 @@ int64_t ProcessInnerColumn(const PassContext& pass, int32_t x) {
 
 }  // namespace
 
-int64_t MedianPass(FilterState& state, const int32_t* checkbox_values, const FrameGeometry& geometry,
-                   bool interlaced, const MedianPassImages& images) {
-    if (geometry.width <= 0 || geometry.height <= 0 || !FitsColumnBuffers(geometry)) {
+int64_t MedianPass(const MedianPassJob& job, const MedianPassMode& mode) {
+    const FrameGeometry& geometry = job.geometry;
+    if (geometry.width <= 0 || geometry.height <= 0) {
         return 0;
     }
     // Field mode needs two rows per field border; a single-row frame is
     // never judged interlaced, and treating it as progressive copies it.
-    const bool field_mode = interlaced && geometry.height >= kFieldRowStep;
-    const PassContext pass{state, checkbox_values, geometry, images,
+    const bool field_mode = mode.field && geometry.height >= kFieldRowStep;
+    const PassContext pass{job, geometry, mode, job.buffers->column_diff,
                            field_mode ? kFieldRowStep : kProgressiveRowStep};
     CopyWholeColumn(pass, 0);
     int64_t replaced = 0;

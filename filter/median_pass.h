@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "filter/filter_state.h"
+#include "filter/kernels.h"
 #include "filter/pixel.h"
 
 namespace medianfilter {
@@ -12,22 +12,19 @@ namespace medianfilter {
 inline constexpr int32_t kProgressiveRowStep = 1;
 inline constexpr int32_t kFieldRowStep = 2;
 
-struct MedianPassImages {
-    const Pixel* source;
-    Pixel* target;  // distinct from and not overlapping source
-    // Neighbour frames for the temporal gate. The gate runs while
-    // check_use_neighbours is on and prev_image is set; a frame whose
-    // neighbours do not exist is handed null and filtered without it.
-    const Pixel* prev_image;
-    const Pixel* next_image;
+// The options of one pass, resolved once from the settings.
+struct MedianPassMode {
+    bool window_3x3;
+    bool field;          // row step 2 instead of 1
+    bool temporal_gate;  // the job's prev_image and next_image are set
 };
 
 // One pass of the selective median, the plain reference form: it follows the
-// definition step by step and every fast path must match it bit for bit.
-// Writes every pixel in use of the target and nothing else; a frame with no
-// column, no row or more rows than the column buffer is not touched.
-// Returns the number of pixels that took another pixel of the window.
-int64_t MedianPass(FilterState& state, const int32_t* checkbox_values, const FrameGeometry& geometry,
-                   bool interlaced, const MedianPassImages& images);
+// definition step by step, column by column, and every fast path must match
+// it bit for bit. Writes every pixel in use of the target and nothing else; a
+// frame with no column or no row is not touched. The job's buffers must hold
+// a column of the frame. Returns the number of pixels that took another
+// pixel of the window.
+int64_t MedianPass(const MedianPassJob& job, const MedianPassMode& mode);
 
 }  // namespace medianfilter

@@ -8,6 +8,7 @@
 // is followed by a character that is itself a hex digit, the literal is split.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace medianfilter {
@@ -85,5 +86,25 @@ struct LiveSettings {
     const int32_t* slider_values;
     const int32_t* checkbox_values;
 };
+
+// A set of values for the sliders and checkboxes, as a host keeps them.
+struct FilterSettings {
+    std::array<int32_t, kSliderCount> slider_values{};
+    std::array<int32_t, kCheckboxCount> checkbox_values{};
+
+    LiveSettings Live() const { return LiveSettings{slider_values.data(), checkbox_values.data()}; }
+};
+
+// Every setting at the default of its table entry.
+constexpr FilterSettings DefaultSettings() {
+    FilterSettings settings;
+    for (std::size_t i = 0; i < kSliders.size(); ++i) {
+        settings.slider_values[i] = kSliders[i].default_value;
+    }
+    for (std::size_t i = 0; i < kCheckboxes.size(); ++i) {
+        settings.checkbox_values[i] = kCheckboxes[i].default_value;
+    }
+    return settings;
+}
 
 }  // namespace medianfilter

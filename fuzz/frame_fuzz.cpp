@@ -18,6 +18,8 @@ constexpr int32_t kMaxExtraStride = 4;
 constexpr int32_t kTallFrameChance = 16;  // one in this many frames is near the row limit
 constexpr int32_t kMaxShortHeight = 40;
 constexpr int32_t kTallHeightSpan = 8;
+// The rows the plug-in prepares for when it starts; taller frames grow it.
+constexpr int32_t kInitialRows = 580;
 constexpr int32_t kMaxFrameCount = 4;
 constexpr Pixel kPadding{0x5151, 0x5151, 0x5151};
 
@@ -25,7 +27,7 @@ FrameGeometry ReadGeometry(FuzzInput& input) {
     const int32_t width = input.Range(0, kMaxFuzzWidth);
     const int32_t stride = width + input.Range(0, kMaxExtraStride);
     const bool tall = input.Range(0, kTallFrameChance - 1) == 0;
-    const int32_t height = tall ? kMaxRows - kTallHeightSpan / 2 + input.Range(0, kTallHeightSpan)
+    const int32_t height = tall ? kInitialRows - kTallHeightSpan / 2 + input.Range(0, kTallHeightSpan)
                                 : input.Range(0, kMaxShortHeight);
     return FrameGeometry{width, height, stride};
 }
@@ -123,13 +125,14 @@ void RunOneFrame(const uint8_t* data, size_t size) {
     std::vector<Pixel> work(current.size(), kPadding);
 
     FilterState state{};
-    AllocateBuffers(state);
+    WorkBuffers buffers{};
+    ChooseKernels(state, CpuLevel::kScalar);
     ComputeDerivedParameters(state, sliders.data(), checkboxes.data());
     ClipServices services(clip, writing);
     FrameBuffers frame{current.data(), work.data(), geometry, frame_index, frame_count};
     FrameReport report;
-    ProcessFrame(state, LiveSettings{sliders.data(), checkboxes.data()}, frame, services, &report);
-    ReleaseBuffers(state);
+    ProcessFrame(state, buffers, LiveSettings{sliders.data(), checkboxes.data()}, frame, services, &report);
+    Release(buffers);
 
     CheckPaddingUntouched(geometry, current);
     CheckPaddingUntouched(geometry, work);

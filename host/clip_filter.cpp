@@ -25,10 +25,10 @@ int32_t WritingOutputAnswer(const FilterSettings& settings) {
     return IsOn(settings.checkbox_values.data(), kCheckShowJudgement) ? kPreviewing : kWritingOutput;
 }
 
-bool DisplayDrawn(const HostOptions& options) {
+CombMapNeed OutputCombMapNeed(const HostOptions& options) {
     const int32_t* checkboxes = options.settings.checkbox_values.data();
     const bool in_output = IsOn(checkboxes, kCheckInterlace) && IsOn(checkboxes, kCheckShowJudgement);
-    return in_output || !options.snapshots.empty();
+    return in_output ? CombMapNeed::kNeeded : CombMapNeed::kNotNeeded;
 }
 
 int64_t PixelsReplaced(const FrameReport& report) {
@@ -78,7 +78,7 @@ void RefuseToOverwriteInputWithAnyOutput(const HostOptions& options) {
 
 std::unique_ptr<Y4mReader> OpenChecked(const HostOptions& options) {
     std::unique_ptr<Y4mReader> reader = Y4mReader::Open(options.input_path);
-    CheckFrameSize(reader->header().format, DisplayDrawn(options));
+    CheckFrameSize(reader->header().format);
     RefuseToOverwriteInputWithAnyOutput(options);
     return reader;
 }
@@ -101,12 +101,12 @@ ClipRun::ClipRun(const HostOptions& options, bool show_progress)
       reader_(OpenChecked(options)),
       format_(reader_->header().format),
       converter_(format_.bit_depth),
-      filter_(options.settings),
+      filter_(options.settings, FilterGeometry(format_), OutputCombMapNeed(options)),
       stats_(OpenStats(options.stats_path)),
       writer_(OpenOutput(options.output_path, reader_->header().line)),
       window_(*reader_, converter_),
       services_(window_, WritingOutputAnswer(options.settings)),
-      snapshots_(options.settings, options.snapshots),
+      snapshots_(options.settings, FilterGeometry(format_), options.snapshots),
       progress_(show_progress, window_.KnownFrameCount()) {
     const std::size_t pixels = static_cast<std::size_t>(format_.width) * static_cast<std::size_t>(format_.height);
     current_buffer_.resize(pixels);

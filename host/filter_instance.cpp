@@ -1,24 +1,32 @@
 #include "host/filter_instance.h"
 
+#include <string>
+
 #include "filter/frame_sequence.h"
 #include "host/host_error.h"
 
 namespace medianfilter::host {
 
-FilterInstance::FilterInstance(const FilterSettings& settings) : settings_(settings) {
-    AllocateBuffers(state_);
-    if (!BuffersReady(state_)) {
-        throw HostError("cannot allocate the filter's working buffers");
+FilterInstance::FilterInstance(const FilterSettings& settings, const FrameGeometry& geometry, CombMapNeed comb_map,
+                               const InstanceSetup& setup)
+    : settings_(settings) {
+    buffers_.allocator = setup.allocator;
+    // The frames of one stream share a size, so growing once here means no
+    // frame allocates.
+    if (!Ensure(buffers_, geometry, comb_map)) {
+        throw HostError("cannot allocate the filter's working buffers for " + std::to_string(geometry.width) + "x" +
+                        std::to_string(geometry.height) + " frames");
     }
+    ChooseKernels(state_, setup.cpu_cap);
     ComputeDerivedParameters(state_, settings_.slider_values.data(), settings_.checkbox_values.data());
 }
 
 FilterInstance::~FilterInstance() {
-    ReleaseBuffers(state_);
+    Release(buffers_);
 }
 
 void FilterInstance::Process(FrameBuffers& frame, FrameServices& services, FrameReport* report) {
-    ProcessFrame(state_, settings_.Live(), frame, services, report);
+    ProcessFrame(state_, buffers_, settings_.Live(), frame, services, report);
 }
 
 }  // namespace medianfilter::host

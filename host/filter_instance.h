@@ -3,22 +3,34 @@
 #include "filter/filter_state.h"
 #include "filter/frame_report.h"
 #include "filter/frame_services.h"
-#include "host/filter_settings.h"
+#include "filter/settings.h"
+#include "filter/work_buffers.h"
 
 namespace medianfilter::host {
 
-// One loaded copy of the filter: its state with buffers allocated and the
-// derived parameters computed from the settings it was made with, as the
-// plug-in holds them between the editor's init and exit.
+// One loaded copy of the filter: its state, with kernels chosen and the
+// derived parameters computed from the settings it was made with, and work
+// buffers grown for the frames it will see, as the plug-in holds them
+// between the editor's init and exit.
+// How an instance is set up beyond its settings: the highest instruction
+// set it may use and where its buffers get their memory.
+struct InstanceSetup {
+    CpuLevel cpu_cap = CpuLevel::kAvx2;
+    BufferAllocator allocator{};
+};
+
 class FilterInstance {
 public:
-    // Throws HostError when the working buffers cannot be allocated.
-    explicit FilterInstance(const FilterSettings& settings);
+    // Throws HostError, naming the frame size, when the work buffers cannot
+    // be grown for frames of this geometry.
+    FilterInstance(const FilterSettings& settings, const FrameGeometry& geometry, CombMapNeed comb_map,
+                   const InstanceSetup& setup = {});
     ~FilterInstance();
     FilterInstance(const FilterInstance&) = delete;
     FilterInstance& operator=(const FilterInstance&) = delete;
 
     const FilterSettings& settings() const { return settings_; }
+    CpuLevel cpu_level() const { return state_.kernels.level; }
 
     // Filters one frame; on return frame.current_image holds the result.
     void Process(FrameBuffers& frame, FrameServices& services, FrameReport* report);
@@ -26,6 +38,7 @@ public:
 private:
     FilterSettings settings_;
     FilterState state_{};
+    WorkBuffers buffers_{};
 };
 
 }  // namespace medianfilter::host

@@ -1,3 +1,4 @@
+#include "host/frame_limits.h"
 #include "host/options.h"
 
 #include <CLI/CLI.hpp>
@@ -143,6 +144,7 @@ ParseOutcome Complete(RawHostOptions& raw) {
 ParseOutcome ParseCommandLine(int argc, const char* const* argv) {
     CLI::App app(kDescription, "medianfilter");
     app.get_formatter()->column_width(kHelpNameColumn);
+    app.footer("Frames of any size up to " + FrameSizeLimitText() + " are taken.");
     RawHostOptions raw;
     AddSliderOptions(app, raw.options.settings);
     AddCheckboxOptions(app, raw.options.settings);

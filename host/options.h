@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "host/filter_settings.h"
+#include "filter/settings.h"
 
 namespace medianfilter::host {
 

@@ -15,10 +15,11 @@ FilterSettings DisplaySettings(const FilterSettings& settings) {
     return display;
 }
 
-SnapshotMaker::SnapshotMaker(const FilterSettings& settings, std::vector<SnapshotRequest> requests)
+SnapshotMaker::SnapshotMaker(const FilterSettings& settings, const FrameGeometry& geometry,
+                             std::vector<SnapshotRequest> requests)
     : requests_(std::move(requests)) {
     if (!requests_.empty()) {
-        display_filter_ = std::make_unique<FilterInstance>(DisplaySettings(settings));
+        display_filter_ = std::make_unique<FilterInstance>(DisplaySettings(settings), geometry, CombMapNeed::kNeeded);
     }
 }
 

@@ -16,7 +16,7 @@ namespace medianfilter::host {
 // run on a copy of the frame, so the result written out is not touched.
 class SnapshotMaker {
 public:
-    SnapshotMaker(const FilterSettings& settings, std::vector<SnapshotRequest> requests);
+    SnapshotMaker(const FilterSettings& settings, const FrameGeometry& geometry, std::vector<SnapshotRequest> requests);
 
     // Writes every snapshot asked of the window's current frame.
     // Throws HostError when one cannot be written.

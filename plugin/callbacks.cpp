@@ -2,15 +2,24 @@
 
 #include "filter/filter_state.h"
 #include "filter/frame_sequence.h"
+#include "filter/work_buffers.h"
 
 namespace medianfilter::plugin {
 namespace {
 
 constexpr int32_t kCallbackDone = 1;
 
-// The plug-in's one process-wide state: constant-initialised, so loading the
-// library runs no code of the filter's.
-constinit FilterState g_filter_state{};
+// The sizes that starting the filter prepares for: 580 rows, and a comb map
+// of 860 by 580 pixels. Larger frames grow the buffers when they come.
+constexpr FrameGeometry kInitialGeometry{860, 580, 860};
+
+// The plug-in's one process-wide instance: constant-initialised, so loading
+// the library runs no code of the filter's.
+struct PluginInstance {
+    FilterState state;
+    WorkBuffers buffers;
+};
+constinit PluginInstance g_instance{};
 
 // Reaches the host's services for one frame; edit_handle is only passed on.
 class HostFrameServices final : public FrameServices {
@@ -48,17 +57,19 @@ void WriteBackBuffers(const FrameBuffers& frame, FrameRecord& record) {
 }  // namespace
 
 int32_t MEDIANFILTER_HOST_CALL FilterInit(FilterRecord* /*ignored*/) {
-    AllocateBuffers(g_filter_state);
+    ChooseKernels(g_instance.state, CpuCapFromEnvironment());
+    // A failure here is not final: every frame grows the buffers it needs.
+    Ensure(g_instance.buffers, kInitialGeometry, CombMapNeed::kNeeded);
     return kCallbackDone;
 }
 
 int32_t MEDIANFILTER_HOST_CALL FilterExit(FilterRecord* /*ignored*/) {
-    ReleaseBuffers(g_filter_state);
+    Release(g_instance.buffers);
     return kCallbackDone;
 }
 
 int32_t MEDIANFILTER_HOST_CALL FilterUpdate(FilterRecord* filter) {
-    ComputeDerivedParameters(g_filter_state, filter->slider_values, filter->checkbox_values);
+    ComputeDerivedParameters(g_instance.state, filter->slider_values, filter->checkbox_values);
     return kCallbackDone;
 }
 
@@ -66,7 +77,7 @@ int32_t MEDIANFILTER_HOST_CALL FilterProc(FilterRecord* filter, FrameRecord* fra
     const LiveSettings settings{filter->slider_values, filter->checkbox_values};
     HostFrameServices services(filter->host_services, frame->edit_handle);
     FrameBuffers buffers = ReadFrame(*frame);
-    ProcessFrame(g_filter_state, settings, buffers, services);
+    ProcessFrame(g_instance.state, g_instance.buffers, settings, buffers, services);
     WriteBackBuffers(buffers, *frame);
     return kCallbackDone;
 }

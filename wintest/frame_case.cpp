@@ -3,7 +3,6 @@
 #include <cstring>
 #include <vector>
 
-#include "filter/limits.h"
 #include "wintest/clip.h"
 #include "wintest/host_layout.h"
 #include "wintest/recording_host.h"
@@ -189,10 +188,6 @@ void HostFrame::CheckServiceCalls(CheckLog& log, const ReferenceOutcome& referen
     log.Expect(handles_right, "every service got the frame's edit_handle");
     log.Expect(only_two_services, "no other entry of HostServices called");
     log.Expect(host_.misaligned_calls() == 0, "services called on a 16-byte aligned stack: FilterProc realigned");
-    if (case_.geometry.height > medianfilter::kMaxRows) {
-        log.Expect(calls.empty(), "a frame taller than the column buffers asks the host nothing");
-        return;
-    }
     const std::vector<int32_t> expected_frames =
         UsesNeighbours() ? std::vector<int32_t>{case_.frame_index - 1, case_.frame_index + 1}
                          : std::vector<int32_t>{};

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "filter/limits.h"
 #include "wintest/frame_case.h"
 
 namespace wintest {
@@ -28,8 +27,10 @@ constexpr FrameGeometry kMedium{96, 72, 100};
 constexpr FrameGeometry kOddSize{37, 23, 41};
 constexpr FrameGeometry kNoPadding{64, 48, 64};
 constexpr FrameGeometry kFullSize{720, 480, 736};
-constexpr FrameGeometry kMostRows{6, kMaxRows, 7};
-constexpr FrameGeometry kTooManyRows{8, kMaxRows + 1, 9};
+// The plug-in starts with buffers for 580 rows and a comb map of 860 by 580
+// pixels; frames beyond either grow them.
+constexpr FrameGeometry kMostRows{6, 580, 7};
+constexpr FrameGeometry kMoreRows{8, 581, 9};
 constexpr FrameGeometry kBeyondCombMap{900, 560, 900};  // 559 * 900 + 900 slots
 constexpr FrameGeometry kOnePixel{1, 1, 1};
 constexpr FrameGeometry kTwoColumns{2, 5, 3};
@@ -127,8 +128,8 @@ std::vector<FrameCase> DisplayCases() {
          kZeroTail, kShowsDisplay | kJudgedProgressive},
         {"display asked with interlace off: never shown", Content::kWoven, kMedium, 0, 1, display_off_interlace,
          display_off_interlace, kPreviewing, kZeroTail, kNotJudged},
-        {"display beyond the comb map", Content::kWoven, kBeyondCombMap, 0, 1, kDisplay, kDisplay, kPreviewing,
-         kZeroTail, kPassesThrough},
+        {"display beyond the initial comb map", Content::kWoven, kBeyondCombMap, 0, 1, kDisplay, kDisplay,
+         kPreviewing, kZeroTail, kShowsDisplay},
     };
 }
 
@@ -151,8 +152,7 @@ std::vector<FrameCase> ContentAndShapeCases() {
         {"full-size noise with the display", Content::kRandom, kFullSize, 0, 1, kDisplay, kDisplay, kPreviewing,
          kZeroTail, kShowsDisplay},
         {"580 rows", Content::kImpulses, kMostRows, 0, 1, D, D, kPreviewing, kZeroTail, kReplacesPixels},
-        {"581 rows pass through", Content::kImpulses, kTooManyRows, 0, 1, D, D, kPreviewing, kZeroTail,
-         kPassesThrough},
+        {"581 rows", Content::kImpulses, kMoreRows, 0, 1, D, D, kPreviewing, kZeroTail, kReplacesPixels},
         {"one pixel", Content::kRandom, kOnePixel, 0, 1, kDisplay, kDisplay, kPreviewing, kZeroTail,
          kShowsDisplay},
         {"two columns, five rows", Content::kRandomExtreme, kTwoColumns, 0, 1, D, D, kPreviewing, kZeroTail,

@@ -36,7 +36,8 @@ ReferenceOutcome RunReference(const std::optional<SettingValues>& at_update, con
                               uint32_t edit_handle) {
     // Value-initialised: all zero, exactly as the plug-in's state at load.
     auto state = std::make_unique<medianfilter::FilterState>();
-    medianfilter::AllocateBuffers(*state);
+    medianfilter::WorkBuffers work_buffers{};
+    medianfilter::ChooseKernels(*state, medianfilter::CpuLevel::kScalar);
     if (at_update) {
         medianfilter::ComputeDerivedParameters(*state, at_update->sliders.data(), at_update->checkboxes.data());
     }
@@ -45,8 +46,8 @@ ReferenceOutcome RunReference(const std::optional<SettingValues>& at_update, con
     medianfilter::FrameBuffers buffers{frame.current.data(), frame.work.data(), frame.geometry, frame.frame_index,
                                        frame.frame_count};
     const medianfilter::LiveSettings live{at_proc.sliders.data(), at_proc.checkboxes.data()};
-    medianfilter::ProcessFrame(*state, live, buffers, services, &outcome.report);
-    medianfilter::ReleaseBuffers(*state);
+    medianfilter::ProcessFrame(*state, work_buffers, live, buffers, services, &outcome.report);
+    medianfilter::Release(work_buffers);
 
     outcome.exchanged = buffers.current_image != frame.current.data();
     outcome.current = outcome.exchanged ? frame.work : frame.current;

@@ -10,29 +10,27 @@ namespace medianfilter::testing {
 namespace {
 
 constexpr int16_t kMapSentinel = 0x2222;
-constexpr int16_t kLineSentinel = 0x3333;
 constexpr int32_t kDefaultCombLevel = 750;
+// Big enough for every frame of these tests.
+constexpr FrameGeometry kBufferGeometry{64, 64, 64};
 
-// A filter state with allocated buffers that start out marked, so that a
-// test can tell what a count wrote.
+// Work buffers whose comb map starts out marked, so that a test can tell
+// what a count wrote.
 class CombDetector : public ::testing::Test {
 protected:
     void SetUp() override {
-        AllocateBuffers(state);
-        ASSERT_TRUE(BuffersReady(state));
-        state.comb_level = kDefaultCombLevel;
-        std::fill_n(state.comb_map, kCombMapSlots, Pixel{kMapSentinel, kMapSentinel, kMapSentinel});
-        std::fill_n(state.line_buffer_a, kMaxRows, kLineSentinel);
-        std::fill_n(state.line_buffer_b, kMaxRows, kLineSentinel);
+        ASSERT_TRUE(Ensure(buffers, kBufferGeometry, CombMapNeed::kNeeded));
+        std::fill_n(buffers.comb_map, buffers.comb_map_slots, Pixel{kMapSentinel, kMapSentinel, kMapSentinel});
     }
-    void TearDown() override { ReleaseBuffers(state); }
+    void TearDown() override { Release(buffers); }
 
-    int32_t Count(const TestImage& image, bool raw, bool show) {
-        return raw ? CountCombsRaw(state, image.geometry(), image.data(), state.comb_map, show)
-                   : CountCombs(state, image.geometry(), image.data(), state.comb_map, show);
+    int32_t Count(const FrameGeometry& geometry, const Pixel* image, bool raw, bool show) {
+        const CombCountJob job{image, geometry, comb_level, &buffers, show ? buffers.comb_map : nullptr};
+        return raw ? CountCombsRaw(job) : CountCombs(job);
     }
+    int32_t Count(const TestImage& image, bool raw, bool show) { return Count(image.geometry(), image.data(), raw, show); }
     int16_t MapLuma(const TestImage& image, int32_t x, int32_t y) const {
-        return state.comb_map[PixelIndex(image.geometry(), x, y)].y;
+        return buffers.comb_map[PixelIndex(image.geometry(), x, y)].y;
     }
     // The map luma of every row of column x.
     std::vector<int16_t> MapColumn(const TestImage& image, int32_t x) const {
@@ -43,12 +41,13 @@ protected:
         return column;
     }
     bool MapUntouched() const {
-        return std::all_of(state.comb_map, state.comb_map + kCombMapSlots, [](const Pixel& p) {
+        return std::all_of(buffers.comb_map, buffers.comb_map + buffers.comb_map_slots, [](const Pixel& p) {
             return p.y == kMapSentinel && p.cb == kMapSentinel && p.cr == kMapSentinel;
         });
     }
 
-    FilterState state{};
+    WorkBuffers buffers{};
+    int32_t comb_level = kDefaultCombLevel;
 };
 
 TEST_F(CombDetector, PerfectCombCountsOnlyRunsOfFiveButRawCountsEveryRow) {
@@ -61,7 +60,7 @@ TEST_F(CombDetector, PerfectCombCountsOnlyRunsOfFiveButRawCountsEveryRow) {
     for (int32_t x = 0; x < 4; ++x) {
         EXPECT_EQ(MapColumn(comb, x), (std::vector<int16_t>{0, 800, 800, 800, 800, 800, 800, 800, 800, 0})) << x;
     }
-    state.comb_level = 800;
+    comb_level = 800;
     EXPECT_EQ(Count(comb, false, false), 0);
     EXPECT_EQ(Count(comb, true, false), 0);
 }
@@ -84,7 +83,7 @@ TEST_F(CombDetector, FlatAndGradedColumnsNeverCount) {
             graded.SetLuma(x, y, static_cast<int16_t>(1000 * y - 9000));
         }
     }
-    state.comb_level = 0;
+    comb_level = 0;
     EXPECT_EQ(Count(graded, false, false), 0);
     EXPECT_EQ(Count(graded, true, false), 0);
 }
@@ -128,13 +127,9 @@ TEST_F(CombDetector, HeightOneAndTwoStillClearTheEndRowsOfTheMap) {
 TEST_F(CombDetector, NoColumnOrNoRowTouchesNothing) {
     for (const FrameGeometry geometry : {FrameGeometry{0, 10, 4}, FrameGeometry{-2, 10, 4}, FrameGeometry{4, 0, 4}}) {
         const std::vector<Pixel> image(64, Pixel{100, 0, 0});
-        EXPECT_EQ(CountCombs(state, geometry, image.data(), state.comb_map, true), 0);
-        EXPECT_EQ(CountCombsRaw(state, geometry, image.data(), state.comb_map, true), 0);
+        EXPECT_EQ(Count(geometry, image.data(), false, true), 0);
+        EXPECT_EQ(Count(geometry, image.data(), true, true), 0);
         EXPECT_TRUE(MapUntouched());
-        EXPECT_TRUE(std::all_of(state.line_buffer_a, state.line_buffer_a + kMaxRows,
-                                [](int16_t v) { return v == kLineSentinel; }));
-        EXPECT_TRUE(std::all_of(state.line_buffer_b, state.line_buffer_b + kMaxRows,
-                                [](int16_t v) { return v == kLineSentinel; }));
     }
 }
 
@@ -151,7 +146,7 @@ class MiddleRow : public CombDetector, public ::testing::WithParamInterface<Midd
 
 TEST_P(MiddleRow, DecidesItsWholeFiveRowNeighbourhood) {
     const MiddleRowCase& c = GetParam();
-    state.comb_level = c.comb_level;
+    comb_level = c.comb_level;
     std::vector<int32_t> differences = AlternatingDifferences(9, 20000);  // rows 1..9; row 5 is positive
     differences[4] = c.middle_difference;
     TestImage image = TestImage::FlatLuma(1, 11, 0, 3);
@@ -187,7 +182,7 @@ TEST_F(CombDetector, MinusThirtyTwoThousandSevenHundredSixtyEightIsNeverCountedB
     EXPECT_EQ(Count(image, true, true), 8);
     EXPECT_EQ(MapLuma(image, 0, 5), 0);
 
-    state.comb_level = 0;
+    comb_level = 0;
     const TestImage literal = [] {
         TestImage column = TestImage::FlatLuma(1, 3, 16384);
         column.SetLuma(0, 1, 0);
@@ -197,7 +192,7 @@ TEST_F(CombDetector, MinusThirtyTwoThousandSevenHundredSixtyEightIsNeverCountedB
 }
 
 TEST_F(CombDetector, ZeroLevelCountsEveryNonZeroDifference) {
-    state.comb_level = 0;
+    comb_level = 0;
     const std::vector<int32_t> differences = {1, -1, 0, 5, 32767, -32767, -2, 0, 3};
     TestImage image = TestImage::FlatLuma(2, 11, 0);
     SetColumn(image, 0, ColumnWithSecondDifferences(differences));
@@ -214,7 +209,7 @@ TEST_F(CombDetector, ShowOffLeavesTheMapAndShowOnWritesOnlyLumaInUse) {
     Count(comb, false, true);
     for (int32_t y = 0; y < 10; ++y) {
         for (int32_t x = 0; x < 6; ++x) {
-            const Pixel& slot = state.comb_map[PixelIndex(comb.geometry(), x, y)];
+            const Pixel& slot = buffers.comb_map[PixelIndex(comb.geometry(), x, y)];
             EXPECT_EQ(slot.cb, kMapSentinel);
             EXPECT_EQ(slot.cr, kMapSentinel);
             if (x >= 4) {
@@ -222,7 +217,7 @@ TEST_F(CombDetector, ShowOffLeavesTheMapAndShowOnWritesOnlyLumaInUse) {
             }
         }
     }
-    EXPECT_EQ(state.comb_map[PixelIndex(comb.geometry(), 0, 10)].y, kMapSentinel);
+    EXPECT_EQ(buffers.comb_map[PixelIndex(comb.geometry(), 0, 10)].y, kMapSentinel);
 }
 
 }  // namespace

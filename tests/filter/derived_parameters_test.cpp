@@ -46,27 +46,13 @@ INSTANTIATE_TEST_SUITE_P(
                                   1190}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(FilterState, StartsEmptyAndBuffersComeAndGo) {
-    FilterState state{};
+TEST(FilterState, StartsEmpty) {
+    constexpr FilterState state{};
     EXPECT_EQ(state.median_threshold, 0);
     EXPECT_EQ(state.pass_count, 0);
     EXPECT_EQ(state.comb_level, 0);
     EXPECT_EQ(state.temporal_threshold, 0);
-    EXPECT_FALSE(BuffersReady(state));
-    AllocateBuffers(state);
-    EXPECT_TRUE(BuffersReady(state));
-    ReleaseBuffers(state);
-    EXPECT_FALSE(BuffersReady(state));
-}
-
-TEST(FilterState, GeometryLimits) {
-    EXPECT_TRUE(FitsColumnBuffers({860, kMaxRows, 860}));
-    EXPECT_FALSE(FitsColumnBuffers({860, kMaxRows + 1, 860}));
-    EXPECT_TRUE(FitsCombMap({860, 580, 860}));
-    EXPECT_FALSE(FitsCombMap({861, 580, 861}));
-    EXPECT_TRUE(FitsCombMap({800, 580, 860}));   // the last row ends before the padding
-    EXPECT_FALSE(FitsCombMap({860, 580, 861}));  // one slot too many
-    EXPECT_TRUE(FitsCombMap({0, 580, 100000}));  // nothing to write
+    EXPECT_FALSE(KernelsChosen(state));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "filter/interlace_judgement.h"
 #include "tests/filter/pass_fixture.h"
 #include "tests/filter/recording_host.h"
 #include "tests/filter/woven_frames.h"

@@ -190,21 +190,17 @@ TEST_F(FrameSequence, WindowSwitchesAtOnceButTheGateThresholdWaitsForUpdate) {
     EXPECT_TRUE(gated.result().at(kImpulseX, kImpulseY) == frame.at(kImpulseX, kImpulseY));
 }
 
-TEST_F(FrameSequence, FramesBeyondTheColumnBuffersPassThrough) {
+TEST_F(FrameSequence, FramesOnBothSidesOfTheInitialRowsAreFiltered) {
     host.Update();
-    for (const int32_t height : {kMaxRows, kMaxRows + 1}) {
+    for (const int32_t height : {580, 581}) {
         host.calls.clear();
         TestImage frame = TestImage::FlatLuma(5, height, kFieldLuma, 7);
         frame.TagColours();
         frame.SetLuma(2, height / 2, kImpulseLuma);
         const FrameResult result = host.Run(0, frame);
-        const bool fits = height <= kMaxRows;
-        EXPECT_EQ(result.exchanged, fits) << height;
-        EXPECT_EQ(result.result().at(2, height / 2).y != kImpulseLuma, fits) << height;
-        EXPECT_EQ(host.calls.empty(), !fits) << height;
-        if (!fits) {
-            EXPECT_TRUE(DifferingPixels(result.entry_work, TestImage(5, height, 7, Pixel{-1, -2, -3})).empty());
-        }
+        EXPECT_TRUE(result.exchanged) << height;
+        EXPECT_NE(result.result().at(2, height / 2).y, kImpulseLuma) << height;
+        EXPECT_FALSE(host.calls.empty()) << height;
     }
 }
 
@@ -216,13 +212,15 @@ TEST_F(FrameSequence, FrameWithNoRowsStillExchanges) {
     EXPECT_EQ(result.return_value, 1);
 }
 
-TEST(FrameSequenceWithoutBuffers, PassesFramesThroughUntouched) {
-    // What a failed allocation leaves: derived parameters but no buffers.
+TEST(FrameSequenceBeforeStart, PassesFramesThroughUntouched) {
+    // What an instance that was never started holds: derived parameters but
+    // no kernels.
     FilterState state{};
+    WorkBuffers buffers{};
     const std::array<int32_t, 5> sliders{40, 3, 50, 0, 50};
     const std::array<int32_t, 5> checkboxes{1, 1, 1, 1, 0};
     ComputeDerivedParameters(state, sliders.data(), checkboxes.data());
-    ASSERT_FALSE(BuffersReady(state));
+    ASSERT_FALSE(KernelsChosen(state));
 
     TestImage current = ImpulseFrame();
     TestImage work(8, 12, 11, Pixel{-1, -2, -3});
@@ -235,7 +233,7 @@ TEST(FrameSequenceWithoutBuffers, PassesFramesThroughUntouched) {
         int32_t IsWritingOutput() override { return ++calls, 0; }
     } services;
     FrameReport report;
-    ProcessFrame(state, LiveSettings{sliders.data(), checkboxes.data()}, frame, services, &report);
+    ProcessFrame(state, buffers, LiveSettings{sliders.data(), checkboxes.data()}, frame, services, &report);
 
     EXPECT_EQ(frame.current_image, current.data());
     EXPECT_EQ(services.calls, 0);

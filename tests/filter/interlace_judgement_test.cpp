@@ -18,6 +18,7 @@ constexpr int16_t kCombOdd = 800;  // second differences of +-1200
 constexpr int16_t kSpotField = 500;
 constexpr int16_t kSpot = 1500;
 constexpr int32_t kSpotRow = 4;
+constexpr FrameGeometry kBufferGeometry{64, 64, 64};
 
 struct CountingServices final : FrameServices {
     int32_t writing_output_answer = 1;
@@ -47,19 +48,21 @@ TestImage CombAndSpots(int32_t comb_columns, int32_t spot_columns, int32_t heigh
 class Judgement : public ::testing::Test {
 protected:
     void SetUp() override {
-        AllocateBuffers(state);
-        ASSERT_TRUE(BuffersReady(state));
+        ChooseKernels(state, CpuLevel::kScalar);
         ComputeDerivedParameters(state, sliders.data(), checkboxes.data());
-        std::fill_n(state.comb_map, kCombMapSlots, Pixel{kMapSentinel, kMapSentinel, kMapSentinel});
+        ASSERT_TRUE(Ensure(buffers, kBufferGeometry, CombMapNeed::kNeeded));
+        std::fill_n(buffers.comb_map, buffers.comb_map_slots, Pixel{kMapSentinel, kMapSentinel, kMapSentinel});
     }
-    void TearDown() override { ReleaseBuffers(state); }
+    void TearDown() override { Release(buffers); }
 
     medianfilter::Judgement Judge(const TestImage& frame) {
         current.emplace(frame);
         work.emplace(frame.geometry().width, frame.geometry().height, frame.geometry().stride, kWorkSentinel);
-        const FrameBuffers buffers{current->data(), work->data(), frame.geometry(), 0, 1};
+        const FrameBuffers images{current->data(), work->data(), frame.geometry(), 0, 1};
         report = FrameReport{};
-        return JudgeInterlace(state, LiveSettings{sliders.data(), checkboxes.data()}, buffers, services, &report);
+        EXPECT_TRUE(Ensure(buffers, frame.geometry()));
+        return JudgeInterlace(state, buffers, LiveSettings{sliders.data(), checkboxes.data()}, images, services,
+                              &report);
     }
     bool WorkUntouched() const {
         return DifferingPixels(*work, TestImage(work->geometry().width, work->geometry().height,
@@ -67,11 +70,12 @@ protected:
             .empty();
     }
     bool MapUntouched() const {
-        return std::all_of(state.comb_map, state.comb_map + kCombMapSlots,
+        return std::all_of(buffers.comb_map, buffers.comb_map + buffers.comb_map_slots,
                            [](const Pixel& p) { return p.y == kMapSentinel && p.cb == kMapSentinel; });
     }
 
     FilterState state{};
+    WorkBuffers buffers{};
     std::array<int32_t, 5> sliders{40, 1, 50, 50, 50};
     std::array<int32_t, 5> checkboxes{1, 1, 0, 0, 0};
     CountingServices services;
@@ -204,15 +208,16 @@ TEST_F(Judgement, InterlaceOffAsksNothingAndTouchesNothing) {
     }
 }
 
-TEST_F(Judgement, DisplayOfAFrameTooLargeForTheMapPassesTheFrameThrough) {
+TEST_F(Judgement, DisplayOfAFrameBeyondTheMapGrowsItAndIsDrawn) {
     checkboxes[kCheckShowJudgement] = kCheckboxOn;
     services.writing_output_answer = 0;
-    const TestImage wide = TestImage::FlatLuma(861, 580, 100);
+    TestImage wide = TestImage::FlatLuma(861, 580, 100, 862);
+    wide.TagColours();
     const medianfilter::Judgement judgement = Judge(wide);
-    EXPECT_TRUE(judgement.beyond_comb_map);
-    EXPECT_FALSE(judgement.show_judgement);
-    EXPECT_TRUE(MapUntouched());
-    EXPECT_TRUE(WorkUntouched());
+    EXPECT_FALSE(judgement.comb_map_unavailable);
+    EXPECT_TRUE(judgement.show_judgement);
+    EXPECT_GE(buffers.comb_map_slots, CombMapSlots(wide.geometry()));
+    EXPECT_TRUE(DifferingPixels(*work, TestImage(861, 580, 862, Pixel{0, 0, 0})).empty());
 }
 
 struct AverageCase {
@@ -232,7 +237,7 @@ TEST(BobImage, AveragesTruncateTowardZeroAtFullWidth) {
         frame.at(x, 2) = Pixel{cases[i].below, cases[i].below, cases[i].below};
     }
     TestImage work(frame.geometry().width, 3, kWorkSentinel);
-    BuildBobImage(FrameBuffers{frame.data(), work.data(), frame.geometry(), 0, 1});
+    BuildBobImage(frame.geometry(), frame.data(), work.data());
     for (size_t i = 0; i < cases.size(); ++i) {
         const int16_t a = cases[i].average;
         EXPECT_TRUE(work.at(static_cast<int32_t>(i), 1) == (Pixel{a, a, a})) << cases[i].above << "," << cases[i].below;
@@ -249,7 +254,7 @@ TEST(BobImage, LastRowDependsOnTheParityOfTheHeight) {
             }
         }
         TestImage work(3, height, 5, kWorkSentinel);
-        BuildBobImage(FrameBuffers{frame.data(), work.data(), frame.geometry(), 0, 1});
+        BuildBobImage(frame.geometry(), frame.data(), work.data());
         for (int32_t x = 0; x < 3; ++x) {
             EXPECT_TRUE(work.at(x, 0) == frame.at(x, 0));
             EXPECT_TRUE(work.at(x, 2) == frame.at(x, 2));
@@ -268,14 +273,12 @@ TEST(BobImage, InterpolatedRowsWithOddSumsCountAtZeroLevel) {
     frame.SetLuma(0, 6, 1);
     frame.SetLuma(0, 3, 900);  // odd rows of the frame play no part
     TestImage work(1, 9, kWorkSentinel);
-    BuildBobImage(FrameBuffers{frame.data(), work.data(), frame.geometry(), 0, 1});
-    FilterState state{};
-    AllocateBuffers(state);
-    state.comb_level = 0;
-    EXPECT_EQ(CountCombsRaw(state, work.geometry(), work.data(), state.comb_map, false), 6);
-    state.comb_level = 1;
-    EXPECT_EQ(CountCombsRaw(state, work.geometry(), work.data(), state.comb_map, false), 2);
-    ReleaseBuffers(state);
+    BuildBobImage(frame.geometry(), frame.data(), work.data());
+    WorkBuffers buffers{};
+    ASSERT_TRUE(Ensure(buffers, work.geometry()));
+    EXPECT_EQ(CountCombsRaw(CombCountJob{work.data(), work.geometry(), 0, &buffers, nullptr}), 6);
+    EXPECT_EQ(CountCombsRaw(CombCountJob{work.data(), work.geometry(), 1, &buffers, nullptr}), 2);
+    Release(buffers);
 }
 
 }  // namespace

@@ -329,9 +329,7 @@ TEST(MedianPass, FrameWithNoColumnOrNoRowWritesNothing) {
         PassFixture fixture;
         std::vector<Pixel> target(16, kUnwrittenPixel);
         const std::vector<Pixel> source(16, Pixel{1, 2, 3});
-        const MedianPassImages images{source.data(), target.data(), nullptr, nullptr};
-        MedianPass(fixture.state(), std::array<int32_t, 5>{1, 1, 0, 0, 0}.data(), FrameGeometry{width, height, 8},
-                   false, images);
+        fixture.Pass(FrameGeometry{width, height, 8}, source.data(), target.data(), Mode::kProgressive);
         for (const Pixel& pixel : target) {
             EXPECT_TRUE(pixel == kUnwrittenPixel);
         }

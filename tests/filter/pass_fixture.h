@@ -5,6 +5,7 @@
 
 #include "filter/filter_state.h"
 #include "filter/median_pass.h"
+#include "filter/work_buffers.h"
 #include "tests/filter/test_image.h"
 
 namespace medianfilter::testing {
@@ -38,11 +39,25 @@ public:
                   const TestImage* next = nullptr) {
         const FrameGeometry& geometry = source.geometry();
         TestImage target(geometry.width, geometry.height, geometry.stride, kUnwrittenPixel);
-        const MedianPassImages images{source.data(), target.data(), prev ? prev->data() : nullptr,
-                                      next ? next->data() : nullptr};
-        last_replaced_ = MedianPass(state_, checkboxes_.data(), geometry, mode == Mode::kField, images);
+        last_replaced_ = Pass(geometry, source.data(), target.data(), mode, prev ? prev->data() : nullptr,
+                              next ? next->data() : nullptr);
         return target;
     }
+
+    // One reference pass with the options resolved as the frame sequence
+    // resolves them from the checkboxes.
+    int64_t Pass(const FrameGeometry& geometry, const Pixel* source, Pixel* target, Mode mode,
+                 const Pixel* prev = nullptr, const Pixel* next = nullptr) {
+        EXPECT_TRUE(Ensure(buffers_, geometry));
+        const bool gate = IsOn(checkboxes_.data(), kCheckUseNeighbours) && prev != nullptr;
+        const MedianPassJob job{source,    target,           gate ? prev : nullptr,     gate ? next : nullptr,
+                                geometry, state_.median_threshold, state_.temporal_threshold, &buffers_};
+        return MedianPass(job, MedianPassMode{IsOn(checkboxes_.data(), kCheckWindow3x3), mode == Mode::kField, gate});
+    }
+
+    PassFixture(const PassFixture&) = delete;
+    PassFixture& operator=(const PassFixture&) = delete;
+    ~PassFixture() { Release(buffers_); }
 
     FilterState& state() { return state_; }
     int64_t last_replaced() const { return last_replaced_; }
@@ -51,6 +66,7 @@ public:
 
 private:
     FilterState state_{};
+    WorkBuffers buffers_{};
     std::array<int32_t, kSliderCount> sliders_{};
     std::array<int32_t, kCheckboxCount> checkboxes_{};
     int64_t last_replaced_ = 0;

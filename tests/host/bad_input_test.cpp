@@ -53,8 +53,8 @@ std::vector<BadInput> BadInputs() {
         {"FrameHeaderThatIsNotOne", [] { return BrokenFrameHeader(2); }, {"input frame 2", "frame header expected", "FRAMX"}, 2},
         {"TruncatedLastFrame", [] { return Prefix(GoodClip().Bytes(), 100); }, {"input frame 3", "truncated"}, 3},
         {"EndInsideAFrameHeader", [] { return GoodClip().Bytes() + "FRA"; }, {"input frame 4", "frame header"}, 4},
-        {"TooManyRows", [] { return std::string("YUV4MPEG2 W8 H581 C444\n"); }, {"input frame 0", "581 rows", "580"}, -1},
-        {"TooWide", [] { return std::string("YUV4MPEG2 W8200 H2 C444\n"); }, {"input frame 0", "8200 pixels wide"}, -1},
+        {"BeyondTheHostsLimit", [] { return std::string("YUV4MPEG2 W8192 H4321 C444\n"); },
+         {"input frame 0", "8192x4321", "35389440 pixels"}, -1},
     };
 }
 
@@ -105,21 +105,16 @@ TEST_P(BadInputRun, FromAPipeToAPipe) {
 INSTANTIATE_TEST_SUITE_P(Each, BadInputRun, ::testing::ValuesIn(BadInputs()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(FrameSize, TooLargeForTheDisplayIsRefusedOnlyWhenTheDisplayIsDrawn) {
-    // (500 - 1) * 1000 + 1000 = 500,000 pixels: more than the comb map's 498,800.
+TEST(FrameSize, BeyondTheInitialCombMapTheDisplayIsDrawn) {
+    // (500 - 1) * 1000 + 1000 = 500,000 pixels: more than a comb map made
+    // for 860 by 580 holds.
     TestClip clip(1000, 500, Format420(), "F25:1");
     clip.AddFrame();
     TempDir dir;
     WriteFile(dir.Path("in.y4m"), clip.Bytes());
-    const ProgramRun plain = RunMedianFilter({dir.Path("in.y4m"), dir.Path("plain.y4m")});
-    EXPECT_EQ(plain.exit_code, 0) << plain.standard_error;
-    for (const std::vector<std::string>& display_options :
-         {std::vector<std::string>{"--show-judgement"}, std::vector<std::string>{"--snapshot", "0:" + dir.Path("s.png")}}) {
-        std::vector<std::string> arguments = display_options;
-        arguments.insert(arguments.end(), {dir.Path("in.y4m"), dir.Path("display.y4m")});
-        const ProgramRun run = RunMedianFilter(arguments);
-        ExpectMessage(run, {"input frame 0", "1000x500", "judgement display", "498800"});
-    }
+    const ProgramRun run = RunMedianFilter({"--show-judgement", "--snapshot", "0:" + dir.Path("s.png"),
+                                            dir.Path("in.y4m"), dir.Path("display.y4m")});
+    EXPECT_EQ(run.exit_code, 0) << run.standard_error;
 }
 
 TEST(UnwritableOutput, AMissingDirectoryIsNamed) {

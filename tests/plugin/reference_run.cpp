@@ -32,7 +32,8 @@ ReferenceResult RunReference(const std::optional<Settings>& at_update, const Set
                              const FrameGeometry& geometry, Image current, Image work, int32_t frame_index,
                              const ClipSource& clip) {
     auto state = std::make_unique<medianfilter::FilterState>();
-    medianfilter::AllocateBuffers(*state);
+    medianfilter::WorkBuffers work_buffers{};
+    medianfilter::ChooseKernels(*state, medianfilter::CpuLevel::kScalar);
     if (at_update) {
         medianfilter::ComputeDerivedParameters(*state, at_update->sliders.data(), at_update->checkboxes.data());
     }
@@ -40,8 +41,9 @@ ReferenceResult RunReference(const std::optional<Settings>& at_update, const Set
     ReferenceServices services(clip, result.calls);
     medianfilter::FrameBuffers buffers{current.data(), work.data(), geometry, frame_index,
                                        static_cast<int32_t>(clip.frames.size())};
-    medianfilter::ProcessFrame(*state, {at_proc.sliders.data(), at_proc.checkboxes.data()}, buffers, services);
-    medianfilter::ReleaseBuffers(*state);
+    medianfilter::ProcessFrame(*state, work_buffers, {at_proc.sliders.data(), at_proc.checkboxes.data()}, buffers,
+                               services);
+    medianfilter::Release(work_buffers);
     result.exchanged = buffers.current_image != current.data();
     result.current = result.exchanged ? work : current;
     result.work = result.exchanged ? current : work;

@@ -1,0 +1,90 @@
+#include "filter/kernels.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "filter/comb_detector.h"
+#include "filter/interlace_judgement.h"
+#include "filter/median_pass.h"
+
+namespace medianfilter {
+namespace {
+
+template <MedianWindow kWindow, PassRows kRows, TemporalGate kGate>
+int64_t ScalarMedianPass(const MedianPassJob& job) {
+    return MedianPass(job, MedianPassMode{kWindow == kSquareWindow, kRows == kFieldRows, kGate == kWithGate});
+}
+
+int32_t ScalarBobCount(const BobCountJob& job) {
+    BuildBobImage(job.geometry, job.source, job.target);
+    return CountCombsRaw(CombCountJob{job.target, job.geometry, job.comb_level, job.buffers, nullptr});
+}
+
+struct LevelName {
+    CpuLevel level;
+    const char* name;
+};
+constexpr LevelName kLevelNames[kCpuLevelCount] = {
+    {CpuLevel::kScalar, "scalar"},
+    {CpuLevel::kSse2, "sse2"},
+    {CpuLevel::kAvx2, "avx2"},
+};
+
+}  // namespace
+
+KernelTable ScalarKernels() {
+    KernelTable table{};
+    table.level = CpuLevel::kScalar;
+    table.median_pass[kCrossWindow][kAdjacentRows][kNoGate] = ScalarMedianPass<kCrossWindow, kAdjacentRows, kNoGate>;
+    table.median_pass[kCrossWindow][kAdjacentRows][kWithGate] = ScalarMedianPass<kCrossWindow, kAdjacentRows, kWithGate>;
+    table.median_pass[kCrossWindow][kFieldRows][kNoGate] = ScalarMedianPass<kCrossWindow, kFieldRows, kNoGate>;
+    table.median_pass[kCrossWindow][kFieldRows][kWithGate] = ScalarMedianPass<kCrossWindow, kFieldRows, kWithGate>;
+    table.median_pass[kSquareWindow][kAdjacentRows][kNoGate] = ScalarMedianPass<kSquareWindow, kAdjacentRows, kNoGate>;
+    table.median_pass[kSquareWindow][kAdjacentRows][kWithGate] =
+        ScalarMedianPass<kSquareWindow, kAdjacentRows, kWithGate>;
+    table.median_pass[kSquareWindow][kFieldRows][kNoGate] = ScalarMedianPass<kSquareWindow, kFieldRows, kNoGate>;
+    table.median_pass[kSquareWindow][kFieldRows][kWithGate] = ScalarMedianPass<kSquareWindow, kFieldRows, kWithGate>;
+    table.count_combs = CountCombs;
+    table.count_combs_raw = CountCombsRaw;
+    table.bob_count = ScalarBobCount;
+    return table;
+}
+
+CpuLevel DetectCpuLevel() {
+    // No fast paths are built yet: every processor runs the reference.
+    return CpuLevel::kScalar;
+}
+
+KernelTable SelectKernels(CpuLevel /*cap*/) {
+    return ScalarKernels();
+}
+
+bool ParseCpuLevel(const char* name, CpuLevel& level) {
+    if (name == nullptr) {
+        return false;
+    }
+    for (const LevelName& entry : kLevelNames) {
+        if (std::strcmp(name, entry.name) == 0) {
+            level = entry.level;
+            return true;
+        }
+    }
+    return false;
+}
+
+const char* CpuLevelName(CpuLevel level) {
+    for (const LevelName& entry : kLevelNames) {
+        if (entry.level == level) {
+            return entry.name;
+        }
+    }
+    return "unknown";
+}
+
+CpuLevel CpuCapFromEnvironment() {
+    CpuLevel cap = CpuLevel::kAvx2;
+    ParseCpuLevel(std::getenv(kCpuCapVariable), cap);
+    return cap;
+}
+
+}  // namespace medianfilter

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstdint>
+
+#include "filter/pixel.h"
+#include "filter/work_buffers.h"
+
+namespace medianfilter {
+
+// Instruction-set levels, in increasing order: a level may use everything
+// the levels below it use.
+enum class CpuLevel : int32_t { kScalar = 0, kSse2 = 1, kAvx2 = 2 };
+inline constexpr int32_t kCpuLevelCount = 3;
+
+// One median pass with every option resolved: the kernel reads nothing of
+// the host's settings. prev_image and next_image are set exactly for the
+// gated kernels. buffers serve the geometry (Ensure ran).
+struct MedianPassJob {
+    const Pixel* source;
+    Pixel* target;  // distinct from and not overlapping source
+    const Pixel* prev_image;
+    const Pixel* next_image;
+    FrameGeometry geometry;
+    int32_t median_threshold;
+    int32_t temporal_threshold;
+    WorkBuffers* buffers;
+};
+// Writes every pixel in use of the target, nothing else; returns the number
+// of pixels that took another pixel of the window.
+using MedianPassKernel = int64_t (*)(const MedianPassJob& job);
+
+// One comb count. With map set, the count writes its magnitudes into the y
+// slots of map (which must hold CombMapSlots(geometry)).
+struct CombCountJob {
+    const Pixel* image;
+    FrameGeometry geometry;
+    int32_t comb_level;
+    WorkBuffers* buffers;
+    Pixel* map;
+};
+using CombCountKernel = int32_t (*)(const CombCountJob& job);
+
+// The two-pass check: writes the bob image of source into target and returns
+// the raw comb count of that bob image (no map).
+struct BobCountJob {
+    const Pixel* source;
+    Pixel* target;
+    FrameGeometry geometry;
+    int32_t comb_level;
+    WorkBuffers* buffers;
+};
+using BobCountKernel = int32_t (*)(const BobCountJob& job);
+
+enum MedianWindow : int32_t { kCrossWindow = 0, kSquareWindow = 1, kMedianWindowCount = 2 };
+enum PassRows : int32_t { kAdjacentRows = 0, kFieldRows = 1, kPassRowsCount = 2 };
+enum TemporalGate : int32_t { kNoGate = 0, kWithGate = 1, kTemporalGateCount = 2 };
+
+// The kernels one filter instance runs, chosen once when it starts.
+struct KernelTable {
+    CpuLevel level;
+    MedianPassKernel median_pass[kMedianWindowCount][kPassRowsCount][kTemporalGateCount];
+    CombCountKernel count_combs;
+    CombCountKernel count_combs_raw;
+    BobCountKernel bob_count;
+};
+
+// The plain reference kernels.
+KernelTable ScalarKernels();
+
+// The best level this processor (and its operating system) can run.
+CpuLevel DetectCpuLevel();
+
+// The kernels of the best level that both the processor and `cap` allow.
+// table.level tells which level was chosen.
+KernelTable SelectKernels(CpuLevel cap);
+
+// Reads a level name: "scalar", "sse2" or "avx2". Returns false, leaving
+// `level` alone, for anything else.
+bool ParseCpuLevel(const char* name, CpuLevel& level);
+const char* CpuLevelName(CpuLevel level);
+
+// The environment variable that caps the level, read when an instance starts.
+inline constexpr char kCpuCapVariable[] = "MEDIANFILTER_CPU";
+
+// The cap that MEDIANFILTER_CPU sets; no cap (the highest level) when it is
+// unset or names no level.
+CpuLevel CpuCapFromEnvironment();
+
+}  // namespace medianfilter
