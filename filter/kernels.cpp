@@ -7,6 +7,10 @@
 #include "filter/interlace_judgement.h"
 #include "filter/median_pass.h"
 
+#if MEDIANFILTER_X86_KERNELS
+#include "filter/x86/x86_kernels.h"
+#endif
+
 namespace medianfilter {
 namespace {
 
@@ -51,12 +55,31 @@ KernelTable ScalarKernels() {
 }
 
 CpuLevel DetectCpuLevel() {
-    // No fast paths are built yet: every processor runs the reference.
+#if MEDIANFILTER_X86_KERNELS
+    return x86::DetectCpuLevel();
+#else
     return CpuLevel::kScalar;
+#endif
 }
 
-KernelTable SelectKernels(CpuLevel /*cap*/) {
-    return ScalarKernels();
+KernelTable SelectKernels(CpuLevel cap) {
+    KernelTable table = ScalarKernels();
+    const CpuLevel detected = DetectCpuLevel();
+    const CpuLevel level = static_cast<int32_t>(cap) < static_cast<int32_t>(detected) ? cap : detected;
+#if MEDIANFILTER_X86_KERNELS
+    // Each level builds on the one below, so a kernel that a level lacks
+    // stays the best one below it.
+    if (level >= CpuLevel::kSse2) {
+        x86::InstallMedianPassSse2(table);
+        x86::InstallCombCountSse2(table);
+    }
+    if (level >= CpuLevel::kAvx2) {
+        x86::InstallMedianPassAvx2(table);
+        x86::InstallCombCountAvx2(table);
+    }
+#endif
+    table.level = level;
+    return table;
 }
 
 bool ParseCpuLevel(const char* name, CpuLevel& level) {
