@@ -76,23 +76,22 @@ bool IsIsolatedImpulse(const PassContext& pass, int32_t y) {
 
 // Candidates in the window's fixed order; the order decides which of several
 // equal lumas wins, so it must not change.
-int32_t CollectCandidates(const Pixel* source, const FrameGeometry& geometry, int32_t x, int32_t y, int32_t d,
-                          bool window_3x3, const Pixel** candidates) {
-    const auto at = [&](int32_t column, int32_t row) { return &source[PixelIndex(geometry, column, row)]; };
-    if (window_3x3) {
+int32_t CollectCandidates(const PassContext& pass, int32_t x, int32_t y, const Pixel** candidates) {
+    const int32_t d = pass.row_step;
+    if (pass.mode.window_3x3) {
         int32_t count = 0;
         for (int32_t row = y - d; row <= y + d; row += d) {
             for (int32_t column = x - 1; column <= x + 1; ++column) {
-                candidates[count++] = at(column, row);
+                candidates[count++] = &SourceAt(pass, column, row);
             }
         }
         return count;
     }
-    candidates[0] = at(x, y - d);
-    candidates[1] = at(x - 1, y);
-    candidates[2] = at(x, y);
-    candidates[3] = at(x + 1, y);
-    candidates[4] = at(x, y + d);
+    candidates[0] = &SourceAt(pass, x, y - d);
+    candidates[1] = &SourceAt(pass, x - 1, y);
+    candidates[2] = &SourceAt(pass, x, y);
+    candidates[3] = &SourceAt(pass, x + 1, y);
+    candidates[4] = &SourceAt(pass, x, y + d);
     return kCrossWindowSize;
 }
 
@@ -114,7 +113,10 @@ bool DecidePixel(const PassContext& pass, int32_t x, int32_t y) {
         CopyPixel(pass, x, y);
         return false;
     }
-    const Pixel* chosen = MedianCandidate(pass.job.source, pass.geometry, x, y, pass.row_step, pass.mode.window_3x3);
+    const Pixel* candidates[kMaxWindowSize];
+    const int32_t count = CollectCandidates(pass, x, y, candidates);
+    RankByLuma(candidates, count);
+    const Pixel* chosen = candidates[count / 2];
     pass.job.target[PixelIndex(pass.geometry, x, y)] = *chosen;
     return chosen != &SourceAt(pass, x, y);
 }
@@ -137,14 +139,6 @@ int64_t ProcessInnerColumn(const PassContext& pass, int32_t x) {
 }
 
 }  // namespace
-
-const Pixel* MedianCandidate(const Pixel* source, const FrameGeometry& geometry, int32_t x, int32_t y,
-                             int32_t row_step, bool window_3x3) {
-    const Pixel* candidates[kMaxWindowSize];
-    const int32_t count = CollectCandidates(source, geometry, x, y, row_step, window_3x3, candidates);
-    RankByLuma(candidates, count);
-    return candidates[count / 2];
-}
 
 int64_t MedianPass(const MedianPassJob& job, const MedianPassMode& mode) {
     const FrameGeometry& geometry = job.geometry;

@@ -19,13 +19,6 @@ struct MedianPassMode {
     bool temporal_gate;  // the job's prev_image and next_image are set
 };
 
-// The window pixel that the exchange ranking puts in the middle, for the
-// pixel (x, y) of an impulse: one ranking for every form of the pass, so that
-// each picks the same winner among equal lumas. (x, y) must have the whole
-// window inside the frame.
-const Pixel* MedianCandidate(const Pixel* source, const FrameGeometry& geometry, int32_t x, int32_t y,
-                             int32_t row_step, bool window_3x3);
-
 // One pass of the selective median, the plain reference form: it follows the
 // definition step by step, column by column, and every fast path must match
 // it bit for bit. Writes every pixel in use of the target and nothing else; a

@@ -11,6 +11,7 @@ struct Avx2Ops {
     static constexpr uint32_t kAllBytes = 0xffffffffu;
 
     static Vector Load(const int16_t* from) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)); }
+    static void Store(int16_t* to, Vector value) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), value); }
     static Vector LoadAligned(const int16_t* from) {
         return _mm256_load_si256(reinterpret_cast<const __m256i*>(from));
     }

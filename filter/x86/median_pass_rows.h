@@ -6,19 +6,22 @@
 // own copy, compiled for its own instruction set, and no inline function
 // compiled with wide instructions can stand in for one of the plain build.
 //
-// The pass decides a block of pixels per vector: the lumas of a block come
-// from the packed pixels with masks alone, because the luma lanes of three
-// consecutive vectors of six-byte pixels are disjoint and together cover
-// every lane. The lanes of such a gathered vector are in a fixed permuted
-// order; every test is vertical or temporal, so the order does no harm, and
-// a lane is mapped back to its column only for the few pixels that pass.
+// The pass sweeps the frame once, row by row. Each row is copied to the
+// target a block of pixels per vector, and the same loads give the block's
+// lumas with masks alone: the luma lanes of three consecutive vectors of
+// six-byte pixels are disjoint and together cover every lane. The lanes of
+// such a gathered vector are in a fixed permuted order; every test is
+// vertical or temporal, so the order does no harm, and a lane is mapped back
+// to its column only for the few pixels that pass. Rings of luma and
+// second-difference rows in the row scratch keep each value computed once;
+// the decisions of a row run 2d rows behind its copy, once the second
+// differences below it are known.
 //
 // The vector operations struct provides:
-//   Vector, kLanes (16-bit lanes per vector),
-//   Load (unaligned), LoadAligned, StoreAligned, Splat, Zero,
+//   Vector, kLanes (16-bit lanes per vector), kAllBytes (ByteMask of all-ones),
+//   Load, Store (unaligned), LoadAligned, StoreAligned, Splat, Zero,
 //   And, Or, AndNot (~a & b), Add, Sub, Max, Min (signed),
-//   SubSaturateUnsigned, Equal, Greater (signed), ByteMask (one bit per byte)
-//   and kAllBytes (ByteMask of all-ones).
+//   SubSaturateUnsigned, Equal, Greater (signed), ByteMask (one bit per byte).
 
 #include <cstdint>
 #include <cstring>
@@ -52,6 +55,11 @@ constexpr int32_t kMagnitudeCeiling = 32768;
 // it stops every pixel.
 constexpr int32_t kLumaDistanceCeiling = 65535;
 
+constexpr int32_t kCrossWindowSize = 5;
+constexpr int32_t kCrossWindowSelf = 2;
+constexpr int32_t kSquareWindowSize = 9;
+constexpr int32_t kSquareWindowSelf = 4;
+
 // The column offset, within its block, of the pixel whose luma a gathered
 // lane holds: lane l holds the pixel i with 3 * i = l modulo the lane count.
 template <int32_t kLanes>
@@ -82,113 +90,136 @@ int16_t AsLaneBits(int32_t value) {
 struct RowPassFrame {
     const MedianPassJob& job;
     int32_t row_step;
-    bool window_3x3;
-    bool gate;          // the gate can stop a pixel at all
-    int32_t blocks;     // whole vector blocks within columns 1 to width - 2
-    int32_t tail_begin;  // first column after them
-    int16_t magnitude_limit;  // the vector form of median_threshold
-    int16_t distance_limit;   // temporal_threshold - 1, as an unsigned lane
+    bool gate;                  // the gate can stop a pixel at all
+    int32_t full_blocks;        // blocks starting at column 1, one after the other
+    int32_t blocks;             // and one more ending at column width - 2 when columns remain
+    int32_t last_block_column;  // first column of that last block
+    int16_t magnitude_limit;    // the vector form of median_threshold
+    int16_t distance_limit;     // temporal_threshold - 1, as an unsigned lane
     int16_t* luma_ring[kRingRows];
     int16_t* diff_ring[kRingRows];
+    // -1 in the lanes of the last block whose pixels no earlier block holds.
+    int16_t last_block_lanes[kMaxLanes];
 };
 
 const Pixel* RowOf(const Pixel* image, const FrameGeometry& geometry, int32_t y) {
     return image + static_cast<int64_t>(y) * geometry.stride;
 }
 
+Pixel* RowOf(Pixel* image, const FrameGeometry& geometry, int32_t y) {
+    return image + static_cast<int64_t>(y) * geometry.stride;
+}
+
 void CopyRows(const MedianPassJob& job, int32_t first, int32_t end) {
     const size_t row_bytes = static_cast<size_t>(job.geometry.width) * sizeof(Pixel);
     for (int32_t y = first; y < end; ++y) {
-        const int64_t offset = static_cast<int64_t>(y) * job.geometry.stride;
-        std::memcpy(job.target + offset, job.source + offset, row_bytes);
+        std::memcpy(RowOf(job.target, job.geometry, y), RowOf(job.source, job.geometry, y), row_bytes);
     }
 }
 
-int32_t Wrap16(int32_t value) {
-    return static_cast<int16_t>(static_cast<uint16_t>(value));
+int32_t FirstColumn(const RowPassFrame& pass, int32_t block, int32_t lanes) {
+    return block < pass.full_blocks ? 1 + block * lanes : pass.last_block_column;
 }
 
-int32_t SecondDifferenceAt(const Pixel* source, const FrameGeometry& geometry, int32_t x, int32_t y, int32_t d) {
-    const int32_t above = RowOf(source, geometry, y - d)[x].y;
-    const int32_t centre = RowOf(source, geometry, y)[x].y;
-    const int32_t below = RowOf(source, geometry, y + d)[x].y;
-    return Wrap16(2 * centre - above - below);
-}
+// The exchange ranking of the plain pass over the window's lumas in the
+// window's fixed order: position i takes the smaller luma of every later
+// position, equal lumas never move. Returns the window position that ends
+// in the middle, so that ties fall exactly as there. Each key holds a luma
+// above its window position; the exchanges are branch-free, because which
+// way they go is as good as random. Rounds after the middle one never touch
+// the middle position, so they are left out.
+constexpr int32_t kPositionBits = 8;
+constexpr int32_t kPositionMask = (1 << kPositionBits) - 1;
 
-int32_t Distance(int32_t a, int32_t b) {
-    return a > b ? a - b : b - a;
-}
-
-// The whole decision for one pixel of a decided row, read from the images:
-// for the columns that no vector block covers.
-bool ScalarImpulse(const RowPassFrame& pass, int32_t x, int32_t y) {
-    const MedianPassJob& job = pass.job;
-    const FrameGeometry& geometry = job.geometry;
-    const int32_t d = pass.row_step;
-    const int32_t centre = SecondDifferenceAt(job.source, geometry, x, y, d);
-    const int32_t magnitude = centre < 0 ? -centre : centre;
-    if (magnitude <= job.median_threshold) {
-        return false;
+template <int32_t kCount>
+[[gnu::always_inline]] inline int32_t MiddlePosition(const Pixel* const (&window)[kCount]) {
+    int32_t keys[kCount];
+#pragma GCC unroll 16
+    for (int32_t i = 0; i < kCount; ++i) {
+        keys[i] = window[i]->y * (1 << kPositionBits) + i;
     }
-    const int32_t above = SecondDifferenceAt(job.source, geometry, x, y - d, d);
-    const int32_t below = SecondDifferenceAt(job.source, geometry, x, y + d, d);
-    const bool alternates = (above < 0 && centre > 0 && below < 0) || (above > 0 && centre < 0 && below > 0);
-    if (!alternates) {
-        return false;
+#pragma GCC unroll 16
+    for (int32_t i = 0; i <= kCount / 2; ++i) {
+#pragma GCC unroll 16
+        for (int32_t j = i + 1; j < kCount; ++j) {
+            const int32_t at_i = keys[i];
+            const int32_t at_j = keys[j];
+            const bool exchange = (at_i >> kPositionBits) > (at_j >> kPositionBits);
+            keys[i] = exchange ? at_j : at_i;
+            keys[j] = exchange ? at_i : at_j;
+        }
     }
-    if (!pass.gate) {
-        return true;
-    }
-    const int32_t luma = RowOf(job.source, geometry, y)[x].y;
-    return Distance(luma, RowOf(job.prev_image, geometry, y)[x].y) >= job.temporal_threshold &&
-           Distance(luma, RowOf(job.next_image, geometry, y)[x].y) >= job.temporal_threshold;
+    return keys[kCount / 2] & kPositionMask;
 }
 
-// Writes the window's middle candidate; returns whether it is another pixel.
+// Writes the window's middle candidate over the pixel's copy; returns
+// whether it is another pixel.
+template <bool kWindow3x3>
 bool ReplacePixel(const RowPassFrame& pass, int32_t x, int32_t y) {
     const MedianPassJob& job = pass.job;
-    const Pixel* chosen = MedianCandidate(job.source, job.geometry, x, y, pass.row_step, pass.window_3x3);
-    const int64_t index = static_cast<int64_t>(y) * job.geometry.stride + x;
+    const int64_t stride = job.geometry.stride;
+    const int64_t index = static_cast<int64_t>(y) * stride + x;
+    const int64_t step = pass.row_step * stride;
+    const Pixel* self = job.source + index;
+    const Pixel* chosen = self;
+    if constexpr (kWindow3x3) {
+        const Pixel* const window[kSquareWindowSize] = {self - step - 1, self - step, self - step + 1,
+                                                        self - 1,        self,        self + 1,
+                                                        self + step - 1, self + step, self + step + 1};
+        const int32_t middle = MiddlePosition(window);
+        if (middle == kSquareWindowSelf) {
+            return false;
+        }
+        chosen = window[middle];
+    } else {
+        const Pixel* const window[kCrossWindowSize] = {self - step, self - 1, self, self + 1, self + step};
+        const int32_t middle = MiddlePosition(window);
+        if (middle == kCrossWindowSelf) {
+            return false;
+        }
+        chosen = window[middle];
+    }
     job.target[index] = *chosen;
-    return chosen != job.source + index;
+    return true;
 }
 
 template <class Ops>
-typename Ops::Vector GatherLumas(const Pixel* pixels, typename Ops::Vector mask0, typename Ops::Vector mask1,
-                                 typename Ops::Vector mask2) {
+struct LumaMasks {
+    typename Ops::Vector first;
+    typename Ops::Vector second;
+    typename Ops::Vector third;
+
+    static LumaMasks Make() {
+        return LumaMasks{Ops::LoadAligned(kLumaLaneMask), Ops::LoadAligned(kLumaLaneMask + Ops::kLanes),
+                         Ops::LoadAligned(kLumaLaneMask + 2 * Ops::kLanes)};
+    }
+};
+
+template <class Ops>
+typename Ops::Vector GatherLumas(const Pixel* pixels, const LumaMasks<Ops>& masks) {
     const auto* components = reinterpret_cast<const int16_t*>(pixels);
-    const typename Ops::Vector part0 = Ops::And(Ops::Load(components), mask0);
-    const typename Ops::Vector part1 = Ops::And(Ops::Load(components + Ops::kLanes), mask1);
-    const typename Ops::Vector part2 = Ops::And(Ops::Load(components + 2 * Ops::kLanes), mask2);
+    const typename Ops::Vector part0 = Ops::And(Ops::Load(components), masks.first);
+    const typename Ops::Vector part1 = Ops::And(Ops::Load(components + Ops::kLanes), masks.second);
+    const typename Ops::Vector part2 = Ops::And(Ops::Load(components + 2 * Ops::kLanes), masks.third);
     return Ops::Or(Ops::Or(part0, part1), part2);
 }
 
 template <class Ops>
-void GatherLumaRow(const Pixel* row, int32_t blocks, int16_t* lumas) {
-    const typename Ops::Vector mask0 = Ops::LoadAligned(kLumaLaneMask);
-    const typename Ops::Vector mask1 = Ops::LoadAligned(kLumaLaneMask + Ops::kLanes);
-    const typename Ops::Vector mask2 = Ops::LoadAligned(kLumaLaneMask + 2 * Ops::kLanes);
-    const Pixel* block = row + 1;
-    for (int32_t b = 0; b < blocks; ++b, block += Ops::kLanes) {
-        Ops::StoreAligned(lumas + b * Ops::kLanes, GatherLumas<Ops>(block, mask0, mask1, mask2));
-    }
-}
-
-// 2 * centre - above - below in 16-bit lanes: the wrap-around is the
-// definition's own.
-template <class Ops>
-void SecondDifferenceRow(const int16_t* above, const int16_t* centre, const int16_t* below, int32_t blocks,
-                         int16_t* diffs) {
-    for (int32_t lane = 0; lane < blocks * Ops::kLanes; lane += Ops::kLanes) {
-        const typename Ops::Vector middle = Ops::LoadAligned(centre + lane);
-        const typename Ops::Vector doubled = Ops::Add(middle, middle);
-        const typename Ops::Vector rest = Ops::Add(Ops::LoadAligned(above + lane), Ops::LoadAligned(below + lane));
-        Ops::StoreAligned(diffs + lane, Ops::Sub(doubled, rest));
-    }
+[[gnu::always_inline]] inline typename Ops::Vector CopyAndGatherLumas(const Pixel* from, Pixel* to, const LumaMasks<Ops>& masks) {
+    const auto* source = reinterpret_cast<const int16_t*>(from);
+    auto* target = reinterpret_cast<int16_t*>(to);
+    const typename Ops::Vector block0 = Ops::Load(source);
+    const typename Ops::Vector block1 = Ops::Load(source + Ops::kLanes);
+    const typename Ops::Vector block2 = Ops::Load(source + 2 * Ops::kLanes);
+    Ops::Store(target, block0);
+    Ops::Store(target + Ops::kLanes, block1);
+    Ops::Store(target + 2 * Ops::kLanes, block2);
+    return Ops::Or(Ops::Or(Ops::And(block0, masks.first), Ops::And(block1, masks.second)),
+                   Ops::And(block2, masks.third));
 }
 
 // All-ones in the lanes whose luma differs from the neighbour's by at least
-// the gate threshold.
+// the gate threshold: the distance fits an unsigned lane exactly.
 template <class Ops>
 typename Ops::Vector FarFrom(typename Ops::Vector lumas, typename Ops::Vector neighbour,
                              typename Ops::Vector distance_limit) {
@@ -201,114 +232,122 @@ typename Ops::Vector FarFrom(typename Ops::Vector lumas, typename Ops::Vector ne
 template <class Ops>
 typename Ops::Vector PassGate(const RowPassFrame& pass, int32_t y, int32_t block, typename Ops::Vector selected) {
     const FrameGeometry& geometry = pass.job.geometry;
-    const int32_t first_column = 1 + block * Ops::kLanes;
-    const typename Ops::Vector mask0 = Ops::LoadAligned(kLumaLaneMask);
-    const typename Ops::Vector mask1 = Ops::LoadAligned(kLumaLaneMask + Ops::kLanes);
-    const typename Ops::Vector mask2 = Ops::LoadAligned(kLumaLaneMask + 2 * Ops::kLanes);
+    const int32_t first_column = FirstColumn(pass, block, Ops::kLanes);
+    const LumaMasks<Ops> masks = LumaMasks<Ops>::Make();
     const typename Ops::Vector limit = Ops::Splat(pass.distance_limit);
     const typename Ops::Vector lumas = Ops::LoadAligned(pass.luma_ring[y % kRingRows] + block * Ops::kLanes);
-    const typename Ops::Vector prev =
-        GatherLumas<Ops>(RowOf(pass.job.prev_image, geometry, y) + first_column, mask0, mask1, mask2);
+    const typename Ops::Vector prev = GatherLumas<Ops>(RowOf(pass.job.prev_image, geometry, y) + first_column, masks);
     selected = Ops::And(selected, FarFrom<Ops>(lumas, prev, limit));
-    const typename Ops::Vector next =
-        GatherLumas<Ops>(RowOf(pass.job.next_image, geometry, y) + first_column, mask0, mask1, mask2);
+    const typename Ops::Vector next = GatherLumas<Ops>(RowOf(pass.job.next_image, geometry, y) + first_column, masks);
     return Ops::And(selected, FarFrom<Ops>(lumas, next, limit));
 }
 
-// All-ones in the lanes that pass the magnitude and alternation tests; most
-// blocks stop at the magnitude, so the rest is read only when one passes.
+// Whether any lane's second difference is larger in magnitude than the
+// threshold: most blocks stop here, so this is all the sweep does for them.
 template <class Ops>
-bool ImpulseLanes(const RowPassFrame& pass, int32_t y, int32_t lane, typename Ops::Vector& impulses) {
+[[gnu::always_inline]] inline bool AnyLargeDifference(const int16_t* diffs, typename Ops::Vector limit) {
+    const typename Ops::Vector zero = Ops::Zero();
+    const typename Ops::Vector centre = Ops::LoadAligned(diffs);
+    const typename Ops::Vector magnitude = Ops::Max(centre, Ops::Sub(zero, centre));
+    return Ops::ByteMask(Ops::Equal(Ops::SubSaturateUnsigned(magnitude, limit), zero)) != Ops::kAllBytes;
+}
+
+// All-ones in the lanes that pass the magnitude and alternation tests.
+template <class Ops>
+typename Ops::Vector ImpulseLanes(const RowPassFrame& pass, int32_t y, int32_t block) {
     const int32_t d = pass.row_step;
+    const int32_t lane = block * Ops::kLanes;
     const typename Ops::Vector zero = Ops::Zero();
     const typename Ops::Vector centre = Ops::LoadAligned(pass.diff_ring[y % kRingRows] + lane);
     const typename Ops::Vector magnitude = Ops::Max(centre, Ops::Sub(zero, centre));
     const typename Ops::Vector small =
         Ops::Equal(Ops::SubSaturateUnsigned(magnitude, Ops::Splat(pass.magnitude_limit)), zero);
-    if (Ops::ByteMask(small) == Ops::kAllBytes) {
-        return false;
-    }
     const typename Ops::Vector above = Ops::LoadAligned(pass.diff_ring[(y - d) % kRingRows] + lane);
     const typename Ops::Vector below = Ops::LoadAligned(pass.diff_ring[(y + d) % kRingRows] + lane);
     const typename Ops::Vector peak =
         Ops::And(Ops::And(Ops::Greater(zero, above), Ops::Greater(centre, zero)), Ops::Greater(zero, below));
     const typename Ops::Vector trough =
         Ops::And(Ops::And(Ops::Greater(above, zero), Ops::Greater(zero, centre)), Ops::Greater(below, zero));
-    impulses = Ops::AndNot(small, Ops::Or(peak, trough));
-    return Ops::ByteMask(impulses) != 0;
+    const typename Ops::Vector impulses = Ops::AndNot(small, Ops::Or(peak, trough));
+    if (block >= pass.full_blocks) {
+        return Ops::And(impulses, Ops::Load(pass.last_block_lanes));
+    }
+    return impulses;
 }
 
-template <class Ops>
+template <class Ops, bool kWindow3x3>
 int64_t ReplaceLanes(const RowPassFrame& pass, int32_t y, int32_t block, typename Ops::Vector selected) {
     static constexpr LaneColumns<Ops::kLanes> kColumns{};
     constexpr uint32_t kFirstByteOfLane = 0x55555555u;
     uint32_t lanes = Ops::ByteMask(selected) & kFirstByteOfLane;
     int64_t replaced = 0;
-    const int32_t first_column = 1 + block * Ops::kLanes;
+    const int32_t first_column = FirstColumn(pass, block, Ops::kLanes);
     while (lanes != 0) {
         const int32_t lane = __builtin_ctz(lanes) / 2;
         lanes &= lanes - 1;
-        replaced += ReplacePixel(pass, first_column + kColumns.pixel[lane], y) ? 1 : 0;
+        replaced += ReplacePixel<kWindow3x3>(pass, first_column + kColumns.pixel[lane], y) ? 1 : 0;
     }
     return replaced;
 }
 
-template <class Ops>
-int64_t DecideRow(const RowPassFrame& pass, int32_t y) {
-    int64_t replaced = 0;
-    for (int32_t block = 0; block < pass.blocks; ++block) {
-        typename Ops::Vector selected = Ops::Zero();
-        if (!ImpulseLanes<Ops>(pass, y, block * Ops::kLanes, selected)) {
-            continue;
-        }
-        if (pass.gate) {
-            selected = PassGate<Ops>(pass, y, block, selected);
-        }
-        replaced += ReplaceLanes<Ops>(pass, y, block, selected);
+// The rest of the tests for a block with a large second difference, kept
+// out of the sweep's loop so that the loop stays small.
+template <class Ops, bool kWindow3x3>
+[[gnu::noinline]] int64_t DecideBlock(const RowPassFrame& pass, int32_t y, int32_t block) {
+    typename Ops::Vector selected = ImpulseLanes<Ops>(pass, y, block);
+    if (Ops::ByteMask(selected) == 0) {
+        return 0;
     }
-    const int32_t last_inner = pass.job.geometry.width - 2;
-    for (int32_t x = pass.tail_begin; x <= last_inner; ++x) {
-        if (ScalarImpulse(pass, x, y)) {
-            replaced += ReplacePixel(pass, x, y) ? 1 : 0;
-        }
+    if (pass.gate) {
+        selected = PassGate<Ops>(pass, y, block, selected);
     }
-    return replaced;
+    return ReplaceLanes<Ops, kWindow3x3>(pass, y, block, selected);
 }
 
-// Rows whose pixels can change: each needs the second differences d rows
-// above and below, and those are zero in the first and last d rows.
-struct DecidedRows {
-    int32_t first;
-    int32_t last;
+// What one sweep of a row does besides copying it and keeping its lumas.
+enum class Sweep {
+    kCopy,             // the top rows, whose second difference is zero
+    kDifference,       // also the second difference d rows up
+    kDifferenceDecide  // and the decisions 2d rows up
 };
 
-// Brings the rings up to row y: second differences to row y + d, lumas to
-// row y + 2d.
-template <class Ops>
-void AdvanceRings(const RowPassFrame& pass, int32_t y, int32_t& next_luma_row, int32_t& next_diff_row) {
+// Copies row `row`, keeps its lumas, and as the stage says computes the
+// second differences of row - d and decides row - 2d, block by block.
+template <class Ops, Sweep kSweep, bool kWindow3x3>
+int64_t SweepRow(const RowPassFrame& pass, int32_t row) {
+    const MedianPassJob& job = pass.job;
+    const FrameGeometry& geometry = job.geometry;
     const int32_t d = pass.row_step;
-    for (; next_diff_row <= y + d; ++next_diff_row) {
-        for (; next_luma_row <= next_diff_row + d; ++next_luma_row) {
-            GatherLumaRow<Ops>(RowOf(pass.job.source, pass.job.geometry, next_luma_row), pass.blocks,
-                               pass.luma_ring[next_luma_row % kRingRows]);
-        }
-        SecondDifferenceRow<Ops>(pass.luma_ring[(next_diff_row - d) % kRingRows],
-                                 pass.luma_ring[next_diff_row % kRingRows],
-                                 pass.luma_ring[(next_diff_row + d) % kRingRows], pass.blocks,
-                                 pass.diff_ring[next_diff_row % kRingRows]);
-    }
-}
-
-template <class Ops>
-int64_t DecideRows(const RowPassFrame& pass, const DecidedRows& rows) {
-    int32_t next_luma_row = 0;
-    int32_t next_diff_row = pass.row_step;
+    const Pixel* source = RowOf(job.source, geometry, row);
+    Pixel* target = RowOf(job.target, geometry, row);
+    int16_t* lumas = pass.luma_ring[row % kRingRows];
+    const int16_t* middle_lumas = pass.luma_ring[(row - d + kRingRows) % kRingRows];
+    const int16_t* top_lumas = pass.luma_ring[(row - 2 * d + kRingRows) % kRingRows];
+    int16_t* diffs = pass.diff_ring[(row - d + kRingRows) % kRingRows];
+    const int16_t* decided_diffs = pass.diff_ring[(row - 2 * d + kRingRows) % kRingRows];
+    const typename Ops::Vector magnitude_limit = Ops::Splat(pass.magnitude_limit);
+    const LumaMasks<Ops> masks = LumaMasks<Ops>::Make();
     int64_t replaced = 0;
-    for (int32_t y = rows.first; y <= rows.last; ++y) {
-        AdvanceRings<Ops>(pass, y, next_luma_row, next_diff_row);
-        CopyRows(pass.job, y, y + 1);
-        replaced += DecideRow<Ops>(pass, y);
+    for (int32_t block = 0; block < pass.blocks; ++block) {
+        const int32_t lane = block * Ops::kLanes;
+        const int32_t column = FirstColumn(pass, block, Ops::kLanes);
+        const typename Ops::Vector bottom = CopyAndGatherLumas<Ops>(source + column, target + column, masks);
+        Ops::StoreAligned(lumas + lane, bottom);
+        if constexpr (kSweep != Sweep::kCopy) {
+            // 2 * centre - above - below in 16-bit lanes: the wrap-around
+            // is the definition's own.
+            const typename Ops::Vector centre = Ops::LoadAligned(middle_lumas + lane);
+            const typename Ops::Vector outer = Ops::Add(Ops::LoadAligned(top_lumas + lane), bottom);
+            Ops::StoreAligned(diffs + lane, Ops::Sub(Ops::Add(centre, centre), outer));
+        }
+        if constexpr (kSweep == Sweep::kDifferenceDecide) {
+            if (AnyLargeDifference<Ops>(decided_diffs + lane, magnitude_limit)) {
+                replaced += DecideBlock<Ops, kWindow3x3>(pass, row - 2 * d, block);
+            }
+        }
     }
+    target[0] = source[0];
+    target[geometry.width - 1] = source[geometry.width - 1];
     return replaced;
 }
 
@@ -321,9 +360,11 @@ bool AnyPixelCanChange(const MedianPassJob& job, int32_t row_step, bool gate) {
 }
 
 template <class Ops>
-RowPassFrame ResolvePass(const MedianPassJob& job, int32_t row_step, bool window_3x3, bool gate) {
+RowPassFrame ResolvePass(const MedianPassJob& job, int32_t row_step, bool gate) {
+    static constexpr LaneColumns<Ops::kLanes> kColumns{};
     const int32_t inner_columns = job.geometry.width - 2;
-    const int32_t blocks = inner_columns / Ops::kLanes;
+    const int32_t full_blocks = inner_columns / Ops::kLanes;
+    const int32_t remaining = inner_columns - full_blocks * Ops::kLanes;
     // A negative threshold acts as 0: the alternation test already rejects
     // the one magnitude, 0, that only a negative threshold would let by.
     const int32_t magnitude_limit = job.median_threshold < 0 ? 0 : job.median_threshold;
@@ -331,12 +372,13 @@ RowPassFrame ResolvePass(const MedianPassJob& job, int32_t row_step, bool window
     const bool gate_stops = gate && job.temporal_threshold > 0;
     RowPassFrame pass{job,
                       row_step,
-                      window_3x3,
                       gate_stops,
-                      blocks,
-                      1 + blocks * Ops::kLanes,
+                      full_blocks,
+                      full_blocks + (remaining > 0 ? 1 : 0),
+                      job.geometry.width - 1 - Ops::kLanes,
                       AsLaneBits(magnitude_limit),
                       AsLaneBits(gate_stops ? job.temporal_threshold - 1 : 0),
+                      {},
                       {},
                       {}};
     int16_t* scratch = job.buffers->row_scratch;
@@ -344,29 +386,51 @@ RowPassFrame ResolvePass(const MedianPassJob& job, int32_t row_step, bool window
         pass.luma_ring[slot] = scratch + slot * job.buffers->row_scratch_pitch;
         pass.diff_ring[slot] = scratch + (kRingRows + slot) * job.buffers->row_scratch_pitch;
     }
+    // The last block ends at column width - 2; its first pixels belong to
+    // the full block before it.
+    for (int32_t lane = 0; lane < Ops::kLanes; ++lane) {
+        pass.last_block_lanes[lane] = kColumns.pixel[lane] >= Ops::kLanes - remaining ? -1 : 0;
+    }
     return pass;
+}
+
+template <class Ops, bool kWindow3x3>
+int64_t SweepFrame(const RowPassFrame& pass) {
+    const int32_t d = pass.row_step;
+    const int32_t height = pass.job.geometry.height;
+    int32_t row = 0;
+    for (; row < 2 * d; ++row) {
+        SweepRow<Ops, Sweep::kCopy, kWindow3x3>(pass, row);
+    }
+    for (; row < 4 * d; ++row) {
+        SweepRow<Ops, Sweep::kDifference, kWindow3x3>(pass, row);
+    }
+    int64_t replaced = 0;
+    for (; row < height; ++row) {
+        replaced += SweepRow<Ops, Sweep::kDifferenceDecide, kWindow3x3>(pass, row);
+    }
+    return replaced;
 }
 
 template <class Ops, bool kWindow3x3, bool kField, bool kGate>
 int64_t RowMedianPass(const MedianPassJob& job) {
     const FrameGeometry& geometry = job.geometry;
+    const MedianPassMode mode{kWindow3x3, kField, kGate};
     if (geometry.width <= 0 || geometry.height <= 0) {
         return 0;
     }
-    if (job.buffers->row_scratch == nullptr || job.buffers->row_scratch_pitch < geometry.width) {
-        return MedianPass(job, MedianPassMode{kWindow3x3, kField, kGate});
+    // Frames narrower than one block, and buffers that do not serve the
+    // frame's width, go the plain way.
+    if (geometry.width - 2 < Ops::kLanes || job.buffers->row_scratch == nullptr ||
+        job.buffers->row_scratch_pitch < geometry.width) {
+        return MedianPass(job, mode);
     }
     const int32_t d = kField ? kFieldRowStep : kProgressiveRowStep;
     if (!AnyPixelCanChange(job, d, kGate)) {
         CopyRows(job, 0, geometry.height);
         return 0;
     }
-    const RowPassFrame pass = ResolvePass<Ops>(job, d, kWindow3x3, kGate);
-    const DecidedRows rows{2 * d, geometry.height - 1 - 2 * d};
-    CopyRows(job, 0, rows.first);
-    const int64_t replaced = DecideRows<Ops>(pass, rows);
-    CopyRows(job, rows.last + 1, geometry.height);
-    return replaced;
+    return SweepFrame<Ops, kWindow3x3>(ResolvePass<Ops>(job, d, kGate));
 }
 
 template <class Ops>

@@ -11,6 +11,7 @@ struct Sse2Ops {
     static constexpr uint32_t kAllBytes = 0xffffu;
 
     static Vector Load(const int16_t* from) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)); }
+    static void Store(int16_t* to, Vector value) { _mm_storeu_si128(reinterpret_cast<__m128i*>(to), value); }
     static Vector LoadAligned(const int16_t* from) { return _mm_load_si128(reinterpret_cast<const __m128i*>(from)); }
     static void StoreAligned(int16_t* to, Vector value) { _mm_store_si128(reinterpret_cast<__m128i*>(to), value); }
     static Vector Splat(int16_t value) { return _mm_set1_epi16(value); }
