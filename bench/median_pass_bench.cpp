@@ -95,6 +95,8 @@ void MedianPassAgainstMemcpy(benchmark::State& bench, CpuLevel level, FrameGeome
                             gated ? next.data() : nullptr, geometry, state.median_threshold,
                             state.temporal_threshold, &buffers};
     std::vector<double> ratios;
+    double fastest_kernel = 1e9;
+    double fastest_memcpy = 1e9;
     bench.counters["replaced"] = static_cast<double>(kernel(job));
     for (auto _ : bench) {
         const auto start = std::chrono::steady_clock::now();
@@ -107,9 +109,13 @@ void MedianPassAgainstMemcpy(benchmark::State& bench, CpuLevel level, FrameGeome
         const auto end = std::chrono::steady_clock::now();
         bench.SetIterationTime(Seconds(between - start));
         ratios.push_back(Seconds(between - start) / Seconds(end - between));
+        fastest_kernel = std::min(fastest_kernel, Seconds(between - start));
+        fastest_memcpy = std::min(fastest_memcpy, Seconds(end - between));
     }
     std::nth_element(ratios.begin(), ratios.begin() + static_cast<std::ptrdiff_t>(ratios.size() / 2), ratios.end());
     bench.counters["x_memcpy"] = ratios[ratios.size() / 2];
+    // The fastest runs of each, for a machine shared with other work.
+    bench.counters["x_memcpy_best"] = fastest_kernel / fastest_memcpy;
     Release(buffers);
 }
 

@@ -155,7 +155,7 @@ template <int32_t kCount>
 // Writes the window's middle candidate over the pixel's copy; returns
 // whether it is another pixel.
 template <bool kWindow3x3>
-bool ReplacePixel(const RowPassFrame& pass, int32_t x, int32_t y) {
+[[gnu::always_inline]] inline bool ReplacePixel(const RowPassFrame& pass, int32_t x, int32_t y) {
     const MedianPassJob& job = pass.job;
     const int64_t stride = job.geometry.stride;
     const int64_t index = static_cast<int64_t>(y) * stride + x;
@@ -230,7 +230,7 @@ typename Ops::Vector FarFrom(typename Ops::Vector lumas, typename Ops::Vector ne
 }
 
 template <class Ops>
-typename Ops::Vector PassGate(const RowPassFrame& pass, int32_t y, int32_t block, typename Ops::Vector selected) {
+[[gnu::always_inline]] inline typename Ops::Vector PassGate(const RowPassFrame& pass, int32_t y, int32_t block, typename Ops::Vector selected) {
     const FrameGeometry& geometry = pass.job.geometry;
     const int32_t first_column = FirstColumn(pass, block, Ops::kLanes);
     const LumaMasks<Ops> masks = LumaMasks<Ops>::Make();
@@ -254,7 +254,7 @@ template <class Ops>
 
 // All-ones in the lanes that pass the magnitude and alternation tests.
 template <class Ops>
-typename Ops::Vector ImpulseLanes(const RowPassFrame& pass, int32_t y, int32_t block) {
+[[gnu::always_inline]] inline typename Ops::Vector ImpulseLanes(const RowPassFrame& pass, int32_t y, int32_t block) {
     const int32_t d = pass.row_step;
     const int32_t lane = block * Ops::kLanes;
     const typename Ops::Vector zero = Ops::Zero();
@@ -276,7 +276,7 @@ typename Ops::Vector ImpulseLanes(const RowPassFrame& pass, int32_t y, int32_t b
 }
 
 template <class Ops, bool kWindow3x3>
-int64_t ReplaceLanes(const RowPassFrame& pass, int32_t y, int32_t block, typename Ops::Vector selected) {
+[[gnu::always_inline]] inline int64_t ReplaceLanes(const RowPassFrame& pass, int32_t y, int32_t block, typename Ops::Vector selected) {
     static constexpr LaneColumns<Ops::kLanes> kColumns{};
     constexpr uint32_t kFirstByteOfLane = 0x55555555u;
     uint32_t lanes = Ops::ByteMask(selected) & kFirstByteOfLane;
