@@ -121,35 +121,108 @@ int32_t FirstColumn(const RowPassFrame& pass, int32_t block, int32_t lanes) {
     return block < pass.full_blocks ? 1 + block * lanes : pass.last_block_column;
 }
 
-// The exchange ranking of the plain pass over the window's lumas in the
-// window's fixed order: position i takes the smaller luma of every later
-// position, equal lumas never move. Returns the window position that ends
-// in the middle, so that ties fall exactly as there. Each key holds a luma
-// above its window position; the exchanges are branch-free, because which
-// way they go is as good as random. Rounds after the middle one never touch
-// the middle position, so they are left out.
+// Window positions ride below the luma in one key, so that keys of equal
+// lumas still differ and a key names its pixel.
 constexpr int32_t kPositionBits = 8;
 constexpr int32_t kPositionMask = (1 << kPositionBits) - 1;
 
+int32_t LumaOfKey(int32_t key) {
+    return key >> kPositionBits;
+}
+
 template <int32_t kCount>
-[[gnu::always_inline]] inline int32_t MiddlePosition(const Pixel* const (&window)[kCount]) {
-    int32_t keys[kCount];
+[[gnu::always_inline]] inline void MakeKeys(const Pixel* const (&window)[kCount], int32_t (&keys)[kCount]) {
 #pragma GCC unroll 16
     for (int32_t i = 0; i < kCount; ++i) {
         keys[i] = window[i]->y * (1 << kPositionBits) + i;
     }
+}
+
+// The exchange ranking of the plain pass over the window's lumas in the
+// window's fixed order: position i takes the smaller luma of every later
+// position, equal lumas never move. Returns the window position that ends
+// in the middle, so that ties fall exactly as there. The exchanges are
+// branch-free, because which way they go is as good as random. Rounds after
+// the middle one never touch the middle position, so they are left out.
+template <int32_t kCount>
+[[gnu::noinline]] int32_t ExchangeRankedMiddle(const Pixel* const (&window)[kCount]) {
+    int32_t keys[kCount];
+    MakeKeys(window, keys);
 #pragma GCC unroll 16
     for (int32_t i = 0; i <= kCount / 2; ++i) {
 #pragma GCC unroll 16
         for (int32_t j = i + 1; j < kCount; ++j) {
             const int32_t at_i = keys[i];
             const int32_t at_j = keys[j];
-            const bool exchange = (at_i >> kPositionBits) > (at_j >> kPositionBits);
+            const bool exchange = LumaOfKey(at_i) > LumaOfKey(at_j);
             keys[i] = exchange ? at_j : at_i;
             keys[j] = exchange ? at_i : at_j;
         }
     }
     return keys[kCount / 2] & kPositionMask;
+}
+
+[[gnu::always_inline]] inline void SortPair(int32_t& low, int32_t& high) {
+    const int32_t a = low;
+    const int32_t b = high;
+    low = a < b ? a : b;
+    high = a < b ? b : a;
+}
+
+// The median key by the shortest known selection networks for five and
+// nine values.
+[[gnu::always_inline]] inline int32_t MedianKey(int32_t (&p)[kCrossWindowSize]) {
+    SortPair(p[0], p[1]);
+    SortPair(p[3], p[4]);
+    SortPair(p[0], p[3]);
+    SortPair(p[1], p[4]);
+    SortPair(p[1], p[2]);
+    SortPair(p[2], p[3]);
+    SortPair(p[1], p[2]);
+    return p[2];
+}
+
+[[gnu::always_inline]] inline int32_t MedianKey(int32_t (&p)[kSquareWindowSize]) {
+    SortPair(p[1], p[2]);
+    SortPair(p[4], p[5]);
+    SortPair(p[7], p[8]);
+    SortPair(p[0], p[1]);
+    SortPair(p[3], p[4]);
+    SortPair(p[6], p[7]);
+    SortPair(p[1], p[2]);
+    SortPair(p[4], p[5]);
+    SortPair(p[7], p[8]);
+    SortPair(p[0], p[3]);
+    SortPair(p[5], p[8]);
+    SortPair(p[4], p[7]);
+    SortPair(p[3], p[6]);
+    SortPair(p[1], p[4]);
+    SortPair(p[2], p[5]);
+    SortPair(p[4], p[7]);
+    SortPair(p[4], p[2]);
+    SortPair(p[6], p[4]);
+    SortPair(p[4], p[2]);
+    return p[4];
+}
+
+// The window position the exchange ranking puts in the middle. Any ranking
+// finds the median luma; only when another candidate shares it does the
+// order of the exchanges decide which one wins, and then they are replayed.
+template <int32_t kCount>
+[[gnu::always_inline]] inline int32_t MiddlePosition(const Pixel* const (&window)[kCount]) {
+    int32_t keys[kCount];
+    MakeKeys(window, keys);
+    const int32_t median = MedianKey(keys);
+    const int32_t median_luma = LumaOfKey(median);
+    int32_t sharing = 0;
+#pragma GCC unroll 16
+    for (int32_t i = 0; i < kCount; ++i) {
+        sharing += window[i]->y == median_luma ? 1 : 0;
+    }
+    if (sharing > 1) {
+        return ExchangeRankedMiddle(window);
+    }
+    return median & kPositionMask;
 }
 
 // Writes the window's middle candidate over the pixel's copy; returns
@@ -161,26 +234,26 @@ template <bool kWindow3x3>
     const int64_t index = static_cast<int64_t>(y) * stride + x;
     const int64_t step = pass.row_step * stride;
     const Pixel* self = job.source + index;
+    int32_t middle = 0;
+    int32_t self_position = 0;
     const Pixel* chosen = self;
     if constexpr (kWindow3x3) {
         const Pixel* const window[kSquareWindowSize] = {self - step - 1, self - step, self - step + 1,
                                                         self - 1,        self,        self + 1,
                                                         self + step - 1, self + step, self + step + 1};
-        const int32_t middle = MiddlePosition(window);
-        if (middle == kSquareWindowSelf) {
-            return false;
-        }
+        middle = MiddlePosition(window);
+        self_position = kSquareWindowSelf;
         chosen = window[middle];
     } else {
         const Pixel* const window[kCrossWindowSize] = {self - step, self - 1, self, self + 1, self + step};
-        const int32_t middle = MiddlePosition(window);
-        if (middle == kCrossWindowSelf) {
-            return false;
-        }
+        middle = MiddlePosition(window);
+        self_position = kCrossWindowSelf;
         chosen = window[middle];
     }
+    // Written either way: the pixel's own copy is already there, and a
+    // branch on it would be as good as random.
     job.target[index] = *chosen;
-    return true;
+    return middle != self_position;
 }
 
 template <class Ops>
