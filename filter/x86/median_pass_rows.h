@@ -384,6 +384,37 @@ enum class Sweep {
     kDifferenceDecide  // and the decisions 2d rows up
 };
 
+// The ring rows one sweep of a row reads and writes.
+struct SweepRings {
+    int16_t* lumas;               // of the row swept
+    const int16_t* middle_lumas;  // d rows up
+    const int16_t* top_lumas;     // 2d rows up
+    int16_t* diffs;               // second differences of the row d rows up
+    const int16_t* decided_diffs;  // those of the row decided, 2d rows up
+};
+
+template <class Ops, Sweep kSweep, bool kWindow3x3>
+[[gnu::always_inline]] inline int64_t SweepBlock(const RowPassFrame& pass, const SweepRings& rings,
+                                                 const Pixel* source, Pixel* target, int32_t row, int32_t block,
+                                                 const LumaMasks<Ops>& masks, typename Ops::Vector magnitude_limit) {
+    const int32_t lane = block * Ops::kLanes;
+    const typename Ops::Vector bottom = CopyAndGatherLumas<Ops>(source, target, masks);
+    Ops::StoreAligned(rings.lumas + lane, bottom);
+    if constexpr (kSweep != Sweep::kCopy) {
+        // 2 * centre - above - below in 16-bit lanes: the wrap-around is
+        // the definition's own.
+        const typename Ops::Vector centre = Ops::LoadAligned(rings.middle_lumas + lane);
+        const typename Ops::Vector outer = Ops::Add(Ops::LoadAligned(rings.top_lumas + lane), bottom);
+        Ops::StoreAligned(rings.diffs + lane, Ops::Sub(Ops::Add(centre, centre), outer));
+    }
+    if constexpr (kSweep == Sweep::kDifferenceDecide) {
+        if (AnyLargeDifference<Ops>(rings.decided_diffs + lane, magnitude_limit)) {
+            return DecideBlock<Ops, kWindow3x3>(pass, row - 2 * pass.row_step, block);
+        }
+    }
+    return 0;
+}
+
 // Copies row `row`, keeps its lumas, and as the stage says computes the
 // second differences of row - d and decides row - 2d, block by block.
 template <class Ops, Sweep kSweep, bool kWindow3x3>
@@ -393,31 +424,25 @@ int64_t SweepRow(const RowPassFrame& pass, int32_t row) {
     const int32_t d = pass.row_step;
     const Pixel* source = RowOf(job.source, geometry, row);
     Pixel* target = RowOf(job.target, geometry, row);
-    int16_t* lumas = pass.luma_ring[row % kRingRows];
-    const int16_t* middle_lumas = pass.luma_ring[(row - d + kRingRows) % kRingRows];
-    const int16_t* top_lumas = pass.luma_ring[(row - 2 * d + kRingRows) % kRingRows];
-    int16_t* diffs = pass.diff_ring[(row - d + kRingRows) % kRingRows];
-    const int16_t* decided_diffs = pass.diff_ring[(row - 2 * d + kRingRows) % kRingRows];
+    const SweepRings rings{pass.luma_ring[row % kRingRows], pass.luma_ring[(row - d + kRingRows) % kRingRows],
+                           pass.luma_ring[(row - 2 * d + kRingRows) % kRingRows],
+                           pass.diff_ring[(row - d + kRingRows) % kRingRows],
+                           pass.diff_ring[(row - 2 * d + kRingRows) % kRingRows]};
     const typename Ops::Vector magnitude_limit = Ops::Splat(pass.magnitude_limit);
     const LumaMasks<Ops> masks = LumaMasks<Ops>::Make();
     int64_t replaced = 0;
-    for (int32_t block = 0; block < pass.blocks; ++block) {
-        const int32_t lane = block * Ops::kLanes;
-        const int32_t column = FirstColumn(pass, block, Ops::kLanes);
-        const typename Ops::Vector bottom = CopyAndGatherLumas<Ops>(source + column, target + column, masks);
-        Ops::StoreAligned(lumas + lane, bottom);
-        if constexpr (kSweep != Sweep::kCopy) {
-            // 2 * centre - above - below in 16-bit lanes: the wrap-around
-            // is the definition's own.
-            const typename Ops::Vector centre = Ops::LoadAligned(middle_lumas + lane);
-            const typename Ops::Vector outer = Ops::Add(Ops::LoadAligned(top_lumas + lane), bottom);
-            Ops::StoreAligned(diffs + lane, Ops::Sub(Ops::Add(centre, centre), outer));
-        }
-        if constexpr (kSweep == Sweep::kDifferenceDecide) {
-            if (AnyLargeDifference<Ops>(decided_diffs + lane, magnitude_limit)) {
-                replaced += DecideBlock<Ops, kWindow3x3>(pass, row - 2 * d, block);
-            }
-        }
+    const Pixel* block_source = source + 1;
+    Pixel* block_target = target + 1;
+    for (int32_t block = 0; block < pass.full_blocks; ++block) {
+        replaced += SweepBlock<Ops, kSweep, kWindow3x3>(pass, rings, block_source, block_target, row, block, masks,
+                                                        magnitude_limit);
+        block_source += Ops::kLanes;
+        block_target += Ops::kLanes;
+    }
+    if (pass.blocks > pass.full_blocks) {
+        replaced += SweepBlock<Ops, kSweep, kWindow3x3>(pass, rings, source + pass.last_block_column,
+                                                        target + pass.last_block_column, row, pass.full_blocks,
+                                                        masks, magnitude_limit);
     }
     target[0] = source[0];
     target[geometry.width - 1] = source[geometry.width - 1];
