@@ -180,8 +180,9 @@ TEST_F(EffectFramesTest, TheDisplayOfAWovenFrameShowsItsCombsOnRed) {
 TEST_F(EffectFramesTest, ParametersChangedBetweenFramesApplyToTheNextFrame) {
     const RgbaFrame input = ImpulseFrame(kWidth, kHeight, ImpulsePositions());
     instance_.Set(kShowJudgement, 1.0);
-    const std::vector<uint32_t> display = instance_.Filtered(input.pixels);
-    EXPECT_NE(display, input.pixels);
+    const Position impulse = ImpulsePositions().front();
+    EXPECT_EQ(PixelAt(instance_.Filtered(input.pixels), kWidth, impulse.x, impulse.y),
+              (Rgba{0, 0, 0, input.At(impulse.x, impulse.y).alpha}));
     instance_.Set(kShowJudgement, 0.0);
     ExpectImpulsesCleaned(input, instance_.Filtered(input.pixels), ImpulsePositions());
 }

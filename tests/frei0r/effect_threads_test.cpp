@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <latch>
 #include <thread>
 #include <vector>
 
@@ -11,7 +12,7 @@
 namespace frei0r_test {
 namespace {
 
-constexpr int kRounds = 25;
+constexpr int kRounds = 200;
 constexpr int kWindow3x3 = 8;
 
 struct Job {
@@ -19,10 +20,12 @@ struct Job {
     std::vector<uint32_t> alone;
 };
 
-// Filters the job's frame kRounds times and reports whether every result
-// equals the one the instance gave alone.
-void RunRounds(EffectHandle& instance, const Job& job, bool& all_equal) {
+// Filters the job's frame kRounds times, starting together with the other
+// thread, and reports whether every result equals the one the instance gave
+// alone.
+void RunRounds(EffectHandle& instance, const Job& job, std::latch& start, bool& all_equal) {
     all_equal = true;
+    start.arrive_and_wait();
     std::vector<uint32_t> output(job.input.pixels.size());
     for (int round = 0; round < kRounds; ++round) {
         instance.Update(job.input.pixels, output, round);
@@ -48,8 +51,10 @@ TEST(EffectThreadsTest, TwoInstancesOfDifferentSizesOnTwoThreadsGiveTheResultsOf
 
     bool woven_equal = false;
     bool impulses_equal = false;
-    std::thread first(RunRounds, std::ref(woven), std::cref(woven_job), std::ref(woven_equal));
-    std::thread second(RunRounds, std::ref(impulses), std::cref(impulse_job), std::ref(impulses_equal));
+    std::latch start(2);
+    std::thread first(RunRounds, std::ref(woven), std::cref(woven_job), std::ref(start), std::ref(woven_equal));
+    std::thread second(RunRounds, std::ref(impulses), std::cref(impulse_job), std::ref(start),
+                       std::ref(impulses_equal));
     first.join();
     second.join();
     EXPECT_TRUE(woven_equal);
