@@ -155,9 +155,15 @@ TEST_F(EffectInfoTest, EachInstanceKeepsItsOwnValues) {
     EXPECT_DOUBLE_EQ(third.Get(0), 0.4);
 }
 
-TEST_F(EffectInfoTest, AFrameWithoutPixelsGetsNoInstance) {
+// frei0r's way of saying no is a null instance; the host then leaves the
+// effect out instead of crashing in it.
+TEST_F(EffectInfoTest, FramesWithoutPixelsOrBeyondAnyMemoryGetNoInstance) {
+    constexpr unsigned int kLargestSide = 0x7fffffffu;
     EXPECT_EQ(effect_.construct(0, 16), nullptr);
     EXPECT_EQ(effect_.construct(16, 0), nullptr);
+    EXPECT_EQ(effect_.construct(kLargestSide, kLargestSide), nullptr);
+    EXPECT_EQ(effect_.construct(kLargestSide + 1u, 16), nullptr);
+    EXPECT_EQ(effect_.construct(16, 0xffffffffu), nullptr);
 }
 
 }  // namespace
