@@ -63,7 +63,7 @@ std::vector<FrameCase> LargeFrameCases() {
         Large("1920x1080 woven with impulses after a failed growth: field mode", Content::kWovenImpulses, k1080, 0,
               1, D, kReplacesPixels | kJudgedInterlaced),
         Large("1920x1080 woven with impulses, 3x3, five passes, temporal gate", Content::kWovenImpulses, k1080, 1,
-              3, kGatedSquareFivePasses, kReplacesPixels | kJudgedInterlaced),
+              3, kGatedSquareFivePasses, kReplacesPixels | kJudgedInterlaced | kGateOn),
         Large("1917x1083 impulses, interlace off, two passes", Content::kImpulses, kOddHd, 0, 1,
               kInterlaceOffTwoPasses, kReplacesPixels | kNotJudged),
         {"display wanted, but no comb map to be had", Content::kImpulses, kCombMapBeyondMemory, 1, 3, kEverything,
