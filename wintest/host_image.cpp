@@ -55,9 +55,10 @@ FrameGeometry HostImage::PaintableGeometry() const {
     return geometry_;
 }
 
-// Rows that overlap or run bottom-up leave no gap of their own between them.
+// Rows that overlap or run bottom-up leave no gap of their own between them,
+// and a frame without pixels has no rows to leave gaps between.
 bool HostImage::HasPadding() const {
-    return !backed_only_ && geometry_.stride > geometry_.width;
+    return !backed_only_ && HasPixels(geometry_) && geometry_.stride > geometry_.width;
 }
 
 void HostImage::FillPadding() {

@@ -1,6 +1,7 @@
 #include "wintest/hostile_answer_cases.h"
 
 #include <limits>
+#include <utility>
 
 namespace wintest {
 namespace {
@@ -76,6 +77,24 @@ std::vector<FrameCase> StrideCases() {
     };
 }
 
+// A frame without a pixel goes through the whole sequence, reading nothing:
+// its images are empty, so the first byte read faults.
+std::vector<FrameCase> NoPixelCases() {
+    constexpr int32_t kWidth = 96;
+    constexpr int32_t kHeight = 72;
+    constexpr int32_t kStride = 100;
+    const SettingValues three_passes = kNeighbours.WithSlider(kSliderPasses, 3);
+    std::vector<FrameCase> cases;
+    for (const auto& [name, geometry] : {std::pair{"width 0", FrameGeometry{0, kHeight, kStride}},
+                                         std::pair{"height 0", FrameGeometry{kWidth, 0, kStride}},
+                                         std::pair{"negative width", FrameGeometry{-kWidth, kHeight, kStride}},
+                                         std::pair{"negative height", FrameGeometry{kWidth, -kHeight, kStride}}}) {
+        cases.push_back(FrameCase{name, Content::kFlat, geometry, 1, 3, three_passes, three_passes, kPreviewing,
+                                  kZeroTail, kJudgedProgressive, HostBehaviour{kTrapOutside}});
+    }
+    return cases;
+}
+
 // The host is asked for the numbers next to frame_index, wrapped at the ends
 // of the range; an answer for a number outside the clip faults if used.
 std::vector<FrameCase> ExtremeIndexCases() {
@@ -97,7 +116,7 @@ std::vector<FrameCase> ExtremeIndexCases() {
 
 std::vector<FrameCase> HostileAnswerCases() {
     std::vector<FrameCase> cases = NullNeighbourCases();
-    for (const auto& more : {StrideCases(), ExtremeIndexCases()}) {
+    for (const auto& more : {StrideCases(), NoPixelCases(), ExtremeIndexCases()}) {
         cases.insert(cases.end(), more.begin(), more.end());
     }
     return cases;
