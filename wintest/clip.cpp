@@ -9,10 +9,6 @@ namespace {
 constexpr int64_t kHeldReach = 1;
 constexpr std::size_t kTrapBlockBytes = 1;
 
-HostImage MakeImage(const FrameGeometry& geometry, std::size_t backed_slots) {
-    return backed_slots != 0 ? HostImage(geometry, backed_slots) : HostImage(geometry);
-}
-
 }  // namespace
 
 Clip::Clip(Content content, const FrameGeometry& geometry, int32_t frame_count, int32_t frame_index,
@@ -24,7 +20,7 @@ Clip::Clip(Content content, const FrameGeometry& geometry, int32_t frame_count, 
     const int64_t last_held = std::min<int64_t>(static_cast<int64_t>(frame_count) - 1,
                                                 static_cast<int64_t>(frame_index) + kHeldReach);
     for (int64_t number = first_held_; number <= last_held; ++number) {
-        frames_.push_back(MakeImage(geometry, backed_slots));
+        frames_.emplace_back(geometry, backed_slots);
         HostImage& image = frames_.back();
         PaintFrame(content, image.PaintableGeometry(), static_cast<int32_t>(number), image.pixels());
         painted_.push_back(image.Slots());

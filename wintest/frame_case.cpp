@@ -28,10 +28,6 @@ bool Matches(const unsigned char* bytes, const std::vector<unsigned char>& snaps
     return std::memcmp(bytes, snapshot.data(), snapshot.size()) == 0;
 }
 
-HostImage MakeImage(const FrameGeometry& geometry, std::size_t backed_slots) {
-    return backed_slots != 0 ? HostImage(geometry, backed_slots) : HostImage(geometry);
-}
-
 // The number a host sees asked for: frame_index + step, wrapped to 32 bits
 // at the very ends of the range (where it lies outside any clip).
 int32_t NeighbourNumber(int32_t frame_index, int32_t step) {
@@ -45,8 +41,8 @@ public:
         : case_(frame_case),
           clip_(frame_case.content, frame_case.geometry, frame_case.frame_count, frame_case.frame_index,
                 frame_case.host.answers, frame_case.host.backed_slots),
-          current_(MakeImage(frame_case.geometry, frame_case.host.backed_slots)),
-          work_(MakeImage(frame_case.geometry, frame_case.host.backed_slots)),
+          current_(frame_case.geometry, frame_case.host.backed_slots),
+          work_(frame_case.geometry, frame_case.host.backed_slots),
           sliders_(kSettingBytes),
           checkboxes_(kSettingBytes),
           host_(clip_, frame_case.writing_output_answer),

@@ -25,7 +25,8 @@ enum Exercises : unsigned {
     kPassesThrough = 1u << 6,     // the frame is left as it came
     kAsksNothing = 1u << 7,       // refused before any host service is called
     // The neighbours' answers leave the temporal gate off: the result is the
-    // one without neighbours, though answering every neighbour changes it.
+    // one without neighbours; where the host withheld frames, answering them
+    // would have changed it.
     kGateOff = 1u << 8,
     kGateOn = 1u << 9,  // the temporal gate runs: the result differs from the one without neighbours
 };

@@ -35,11 +35,9 @@ std::size_t Origin(const FrameGeometry& geometry) {
 
 }  // namespace
 
-HostImage::HostImage(const FrameGeometry& geometry)
-    : HostImage(geometry, SlotCount(geometry), Origin(geometry), false) {}
-
 HostImage::HostImage(const FrameGeometry& geometry, std::size_t backed_slots)
-    : HostImage(geometry, backed_slots, 0, true) {}
+    : HostImage(geometry, backed_slots != 0 ? backed_slots : SlotCount(geometry),
+                backed_slots != 0 ? 0 : Origin(geometry), backed_slots != 0) {}
 
 HostImage::HostImage(const FrameGeometry& geometry, std::size_t slots, std::size_t origin, bool backed)
     : geometry_(geometry), slots_(slots), origin_(origin), backed_only_(backed), block_(slots * sizeof(Pixel)) {

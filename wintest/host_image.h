@@ -17,11 +17,10 @@ using medianfilter::Pixel;
 // bottom-up below row 0; a stride below the width makes them overlap.
 class HostImage {
 public:
-    explicit HostImage(const FrameGeometry& geometry);
-    // Only the first `backed_slots` pixels from row 0 on exist: a frame no
-    // 32-bit process could hold in full, which the plug-in has to refuse
-    // without reading it.
-    HostImage(const FrameGeometry& geometry, std::size_t backed_slots);
+    // With `backed_slots` other than 0, only that many pixels from row 0 on
+    // exist: a frame no 32-bit process could hold in full, which the plug-in
+    // has to refuse without reading it.
+    explicit HostImage(const FrameGeometry& geometry, std::size_t backed_slots = 0);
 
     // Where row 0 starts: the address handed to the plug-in.
     Pixel* pixels() { return Base() + origin_; }
