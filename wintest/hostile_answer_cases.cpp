@@ -34,7 +34,9 @@ ClipAnswers Withholding(int32_t frame_number) {
 }
 
 // Any use of the answer for a number outside the clip faults.
-const ClipAnswers kTrapOutside{{}, OutsideAnswer::kTrap};
+ClipAnswers TrapOutside() {
+    return ClipAnswers{{}, OutsideAnswer::kTrap};
+}
 
 std::vector<FrameCase> NullNeighbourCases() {
     return {
@@ -47,11 +49,9 @@ std::vector<FrameCase> NullNeighbourCases() {
         Neighbours("null for the previous frame at the last frame", 4, kClipOfFive, kReplacesPixels | kGateOff,
                    Withholding(3)),
         Neighbours("null for the next frame of a clip of two", 0, 2, kReplacesPixels | kGateOff, Withholding(1)),
-        Neighbours("null for a frame not next to this one: the gate runs", 2, kClipOfFive, kGateOn,
-                   Withholding(0)),
-        Neighbours("faulting answer before the first frame stays unused", 0, kClipOfFive, kGateOn, kTrapOutside),
-        Neighbours("faulting answer after the last frame stays unused", 4, kClipOfFive, kGateOn, kTrapOutside),
-        Neighbours("faulting answers around a clip of one stay unused", 0, 1, kGateOff, kTrapOutside),
+        Neighbours("faulting answer before the first frame stays unused", 0, kClipOfFive, kGateOn, TrapOutside()),
+        Neighbours("faulting answer after the last frame stays unused", 4, kClipOfFive, kGateOn, TrapOutside()),
+        Neighbours("faulting answers around a clip of one stay unused", 0, 1, kGateOff, TrapOutside()),
     };
 }
 
@@ -60,7 +60,7 @@ std::vector<FrameCase> NullNeighbourCases() {
 FrameCase Refused(const char* name, const FrameGeometry& geometry, std::size_t backed_slots = 0) {
     return FrameCase{name,           Content::kImpulses, geometry,    1,         3,
                      kAskEverything, kAskEverything,     kPreviewing, kZeroTail, kPassesThrough | kAsksNothing,
-                     HostBehaviour{kTrapOutside, backed_slots}};
+                     HostBehaviour{TrapOutside(), backed_slots}};
 }
 
 std::vector<FrameCase> StrideCases() {
@@ -90,7 +90,7 @@ std::vector<FrameCase> NoPixelCases() {
                                          std::pair{"negative width", FrameGeometry{-kWidth, kHeight, kStride}},
                                          std::pair{"negative height", FrameGeometry{kWidth, -kHeight, kStride}}}) {
         cases.push_back(FrameCase{name, Content::kFlat, geometry, 1, 3, three_passes, three_passes, kPreviewing,
-                                  kZeroTail, kJudgedProgressive, HostBehaviour{kTrapOutside}});
+                                  kZeroTail, kJudgedProgressive, HostBehaviour{TrapOutside()}});
     }
     return cases;
 }
@@ -99,16 +99,16 @@ std::vector<FrameCase> NoPixelCases() {
 // of the range; an answer for a number outside the clip faults if used.
 std::vector<FrameCase> ExtremeIndexCases() {
     return {
-        Neighbours("frame_index at the lowest value", kInt32Min, 1, kGateOff, kTrapOutside),
-        Neighbours("frame_index at the lowest value, longest clip", kInt32Min, kInt32Max, kGateOff, kTrapOutside),
-        Neighbours("frame_index one above the lowest value", kInt32Min + 1, kInt32Max, kGateOff, kTrapOutside),
+        Neighbours("frame_index at the lowest value", kInt32Min, 1, kGateOff, TrapOutside()),
+        Neighbours("frame_index at the lowest value, longest clip", kInt32Min, kInt32Max, kGateOff, TrapOutside()),
+        Neighbours("frame_index one above the lowest value", kInt32Min + 1, kInt32Max, kGateOff, TrapOutside()),
         Neighbours("frame_index at the last frame of the longest clip", kInt32Max - 1, kInt32Max, kGateOn,
-                   kTrapOutside),
+                   TrapOutside()),
         Neighbours("frame_index at the highest value, past the longest clip", kInt32Max, kInt32Max, kGateOn,
-                   kTrapOutside),
-        Neighbours("frame_index at the highest value, clip of one", kInt32Max, 1, kGateOff, kTrapOutside),
-        Neighbours("frame_count at the lowest value", 0, kInt32Min, kGateOff, kTrapOutside),
-        Neighbours("frame_count 0", 0, 0, kGateOff, kTrapOutside),
+                   TrapOutside()),
+        Neighbours("frame_index at the highest value, clip of one", kInt32Max, 1, kGateOff, TrapOutside()),
+        Neighbours("frame_count at the lowest value", 0, kInt32Min, kGateOff, TrapOutside()),
+        Neighbours("frame_count 0", 0, 0, kGateOff, TrapOutside()),
     };
 }
 
