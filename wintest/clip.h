@@ -23,8 +23,8 @@ struct ClipAnswers {
 
 // The host's frames of one clip around the frame in hand, each in its own
 // guarded buffer; they are what GetFrameImage hands out and must never
-// change. Only the frames next to the one in hand are held, so a clip may be
-// as long as a frame count can say.
+// change. Only the frame in hand and the two next to it are held, so a clip
+// may be as long as a frame count can say.
 class Clip {
 public:
     // `backed_slots` other than 0 holds only that many pixels of each frame

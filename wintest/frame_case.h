@@ -13,7 +13,8 @@
 namespace wintest {
 
 // What a case's fixture is built to exercise, confirmed on the reference so
-// that a case cannot quietly stop testing what its name says.
+// that a case cannot quietly stop testing what its name says. The host's
+// calls and the plug-in's result are held to the last three as well.
 enum Exercises : unsigned {
     kNothingInParticular = 0,
     kReplacesPixels = 1u << 0,    // the first pass replaces at least one pixel
