@@ -108,8 +108,13 @@ int Apply(const std::string& plugin, int width, int height, const std::string& p
     return WriteFrames(output, result) ? kDone : kFailed;
 }
 
+// BT.601 luma on the 0..255 scale, weights in thousandths.
 int Luma(const Rgba& colour) {
-    return (299 * colour.red + 587 * colour.green + 114 * colour.blue) / 1000;
+    constexpr int kRed = 299;
+    constexpr int kGreen = 587;
+    constexpr int kBlue = 114;
+    constexpr int kSum = 1000;
+    return (kRed * colour.red + kGreen * colour.green + kBlue * colour.blue) / kSum;
 }
 
 // At every impulse of the clip's even frames the unfiltered copy is still
