@@ -72,12 +72,20 @@ TEST_F(EffectInfoTest, EveryParameterHasItsNameTypeExplanationAndDefault) {
     }
 }
 
-TEST_F(EffectInfoTest, ParameterInfoBeyondTheTableIsLeftAlone) {
+TEST_F(EffectInfoTest, ParameterIndicesBeyondTheTableTouchNothing) {
+    EffectHandle instance(effect_, 16, 16);
+    ASSERT_TRUE(instance.constructed());
     for (const int index : {-1, 9, 1000}) {
+        SCOPED_TRACE(index);
         f0r_param_info_t info{"untouched", -7, nullptr};
         effect_.get_param_info(&info, index);
         EXPECT_STREQ(info.name, "untouched");
         EXPECT_EQ(info.type, -7);
+        instance.Set(index, 1.0);
+        EXPECT_EQ(instance.Get(index), EffectHandle::kUnanswered);
+    }
+    for (int index = 0; index < static_cast<int>(std::size(kExpectedParameters)); ++index) {
+        EXPECT_DOUBLE_EQ(instance.Get(index), kExpectedParameters[index].default_value) << index;
     }
 }
 

@@ -4,6 +4,11 @@
 # out, so that nothing but the plug-in touches the pixels.
 # Usage: ffmpeg_test.sh FREI0R_TOOL PLUGIN
 set -eu
+# Skips (77) only when ffmpeg is not installed.
+if ! command -v ffmpeg >/dev/null 2>&1; then
+    echo "ffmpeg is not installed; skipping"
+    exit 77
+fi
 tool=$1
 plugin=$2
 width=64

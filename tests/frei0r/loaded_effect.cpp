@@ -59,7 +59,7 @@ void EffectHandle::Set(int parameter, double value) {
 }
 
 double EffectHandle::Get(int parameter) const {
-    double value = -1.0;
+    double value = kUnanswered;
     effect_.get_param_value(instance_, &value, parameter);
     return value;
 }

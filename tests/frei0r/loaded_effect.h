@@ -46,6 +46,9 @@ public:
     EffectHandle(const EffectHandle&) = delete;
     EffectHandle& operator=(const EffectHandle&) = delete;
 
+    // What Get returns when the plug-in wrote no value.
+    static constexpr double kUnanswered = -1.0;
+
     bool constructed() const { return instance_ != nullptr; }
     void Set(int parameter, double value);
     double Get(int parameter) const;

@@ -7,6 +7,11 @@
 # name as well.
 # Usage: melt_test.sh FREI0R_TOOL PLUGIN
 set -eu
+# Skips (77) only when melt or ffmpeg is not installed.
+if ! command -v melt >/dev/null 2>&1 || ! command -v ffmpeg >/dev/null 2>&1; then
+    echo "melt or ffmpeg is not installed; skipping"
+    exit 77
+fi
 tool=$1
 plugin=$2
 width=64
