@@ -33,8 +33,6 @@ public:
     // the same frame.
     void Update(const uint32_t* input, uint32_t* output);
 
-    const FilterSettings& settings() const { return settings_; }
-
 private:
     explicit EffectInstance(const FrameGeometry& geometry);
 
