@@ -148,11 +148,12 @@ TEST(UnwritableOutput, TheInputFileItselfIsRefusedAndKept) {
     TempDir dir;
     WriteFile(dir.Path("in.y4m"), clip.Bytes());
     std::filesystem::create_hard_link(dir.Path("in.y4m"), dir.Path("link.y4m"));
+    std::filesystem::create_hard_link(dir.Path("in.y4m"), dir.Path("link.png"));
     const std::vector<std::vector<std::string>> overwriting = {
         {dir.Path("in.y4m"), dir.Path("in.y4m")},
         {dir.Path("in.y4m"), dir.Path("link.y4m")},
         {"--stats", dir.Path("in.y4m"), dir.Path("in.y4m"), dir.Path("out.y4m")},
-        {"--snapshot", "0:" + dir.Path("link.y4m"), dir.Path("in.y4m"), dir.Path("out.y4m")},
+        {"--snapshot", "0:" + dir.Path("link.png"), dir.Path("in.y4m"), dir.Path("out.y4m")},
     };
     for (const std::vector<std::string>& arguments : overwriting) {
         const ProgramRun run = RunMedianFilter(arguments);
