@@ -3,6 +3,7 @@
 #include <array>
 
 #include "host/header_tags.h"
+#include "host/quoted_text.h"
 
 namespace medianfilter::host {
 namespace {
@@ -35,7 +36,7 @@ InterlaceMode ModeFromHeader(const std::optional<char>& tag) {
 }
 
 std::string FallbackNote(const std::optional<char>& tag) {
-    const std::string found = tag ? std::string("I") + *tag : std::string("no I tag");
+    const std::string found = tag ? QuotedPrefix(std::string("I") + *tag) : std::string("no I tag");
     return "--interlace header: the input header has " + found +
            ", which does not say how the frames are scanned; each frame is judged by its combing";
 }

@@ -162,6 +162,20 @@ TEST(UnwritableOutput, TheInputFileItselfIsRefusedAndKept) {
     }
 }
 
+// Found before the first frame: the output that was there is kept, and the
+// snapshot file opened before it is not left behind.
+TEST(UnwritableStatistics, StopTheRunBeforeTheFirstFrame) {
+    TempDir dir;
+    WriteFile(dir.Path("in.y4m"), GoodClip().Bytes());
+    WriteFile(dir.Path("out.y4m"), "an older output");
+    const ProgramRun run = RunMedianFilter({"--snapshot", "0:" + dir.Path("s.png"), "--stats",
+                                            dir.Path("no/such/s.csv"), dir.Path("in.y4m"), dir.Path("out.y4m")});
+    EXPECT_EQ(run.exit_code, 1);
+    ExpectMessage(run, {"cannot create statistics file", "no/such/s.csv"});
+    EXPECT_EQ(ReadFile(dir.Path("out.y4m")), "an older output");
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("s.png")));
+}
+
 TEST(UnwritableStatistics, StopTheRunNamingTheFile) {
     const TestClip clip = GoodClip();
     TempDir dir;
