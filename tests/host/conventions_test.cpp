@@ -3,7 +3,9 @@
 // header lines from systems that end lines with CR LF.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <regex>
 
 #include "tests/host/clip_builders.h"
 #include "tests/host/program_runner.h"
@@ -128,6 +130,38 @@ TEST_F(Conventions, HeaderLinesEndingInCarriageReturnLineFeedReadAsPlainLines) {
                   : RunMedianFilter({"-q", dir_.Path("crlf.y4m"), dir_.Path("out.y4m")});
         EXPECT_EQ(run.exit_code, 0) << run.standard_error;
         EXPECT_TRUE(ReadFile(dir_.Path("out.y4m")) == expected) << (piped ? "pipe" : "file");
+    }
+}
+
+// The help states the smallest spike the default threshold catches in 8-bit
+// levels; a spike just above it goes, one just below stays.
+TEST(HelpAndBehaviour, TheDefaultThresholdCatchesTheSpikeTheHelpNames) {
+    const ProgramRun help = RunMedianFilter({"--help"});
+    const std::string threshold_help = help.standard_output.substr(help.standard_output.find("--threshold"));
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(threshold_help, match, std::regex("\\(([0-9]+\\.[0-9])\\s+at the default\\)")))
+        << help.standard_output;
+    const double levels = std::stod(match[1].str());
+    constexpr uint32_t kGround = 100;
+    struct Case {
+        uint32_t height;
+        bool caught;
+    };
+    for (const Case c : {Case{static_cast<uint32_t>(std::ceil(levels)), true},
+                         Case{static_cast<uint32_t>(std::floor(levels)), false}}) {
+        TestClip clip(16, 12, Format420(), "F25:1 Ip");
+        clip.AddFrame();
+        FillLuma(clip, 0, kGround);
+        clip.SetLuma(0, 8, 6, kGround + c.height);
+        TempDir dir;
+        WriteFile(dir.Path("in.y4m"), clip.Bytes());
+        const ProgramRun run = RunMedianFilter({"-q", dir.Path("in.y4m"), dir.Path("out.y4m")});
+        ASSERT_EQ(run.exit_code, 0) << run.standard_error;
+        const ParsedStream out = ParseStream(ReadFile(dir.Path("out.y4m")), clip.frame_bytes());
+        ASSERT_TRUE(out.ok);
+        TestClip result = clip;
+        result.SetFrameSamples(0, out.frames[0]);
+        EXPECT_EQ(result.Luma(0, 8, 6), c.caught ? kGround : kGround + c.height) << "spike of " << c.height;
     }
 }
 
