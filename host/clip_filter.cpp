@@ -52,8 +52,7 @@ public:
 
 private:
     void FilterCurrentFrame();
-
-    void Report(const ClipSummary& summary);
+    void Report();
 
     const HostOptions& options_;
     RunSummary run_summary_;
@@ -151,8 +150,8 @@ void ClipRun::FilterCurrentFrame() {
 
 // Progress and the summary end every run, a failed one included, before its
 // error is told.
-void ClipRun::Report(const ClipSummary& summary) {
-    progress_.Finish(summary.frames);
+void ClipRun::Report() {
+    progress_.Finish(summary_.frames);
     if (!options_.quiet) {
         run_summary_.SetFramesRead(reader_->frames_read());
         std::fputs(run_summary_.Text().c_str(), stderr);
@@ -166,10 +165,10 @@ ClipSummary ClipRun::Run() {
             progress_.FrameDone(summary_.frames);
         }
     } catch (...) {
-        Report(summary_);
+        Report();
         throw;
     }
-    Report(summary_);
+    Report();
     if (window_.pending_error()) {
         throw HostError(*window_.pending_error());
     }
