@@ -52,6 +52,17 @@ TEST_F(Conventions, WithoutArgumentsTheVideoGoesFromStandardInputToStandardOutpu
     EXPECT_TRUE(piped.standard_output == expected);
 }
 
+// Nobody types video: with standard input a terminal the run stops at once
+// instead of waiting for it.
+TEST_F(Conventions, AStandardInputThatIsATerminalIsRefused) {
+    ProgramInput terminal;
+    terminal.standard_input_terminal = true;
+    const ProgramRun run = RunMedianFilter({"-", dir_.Path("out.y4m")}, terminal);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.standard_error.find("standard input is a terminal"), std::string::npos) << run.standard_error;
+    EXPECT_FALSE(std::filesystem::exists(dir_.Path("out.y4m")));
+}
+
 TEST_F(Conventions, StatisticsGoToStandardOutputWhenTheVideoGoesToAFile) {
     const std::string expected = NamedRunOutput();
     const ProgramRun run = RunMedianFilter({"-q", "--stats", "-", dir_.Path("in.y4m"), dir_.Path("out.y4m")});

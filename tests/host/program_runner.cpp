@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace medianfilter::host::testing {
@@ -24,7 +25,13 @@ void MakePipe(int ends[2]) {
 
 [[noreturn]] void StartChild(const std::vector<std::string>& arguments, const ProgramInput& input, int in_pipe[2],
                              int out_pipe[2], int err_pipe[2]) {
-    if (input.piped_bytes) {
+    if (input.standard_input_terminal) {
+        const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+        ::grantpt(terminal);
+        ::unlockpt(terminal);
+        // Non-blocking: a program that reads it anyway fails at once rather than wait.
+        ::dup2(::open(::ptsname(terminal), O_RDONLY | O_NOCTTY | O_NONBLOCK), STDIN_FILENO);
+    } else if (input.piped_bytes) {
         ::dup2(in_pipe[kReadEnd], STDIN_FILENO);
     } else {
         const char* source = input.standard_input_file ? input.standard_input_file->c_str() : "/dev/null";

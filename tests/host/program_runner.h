@@ -24,6 +24,8 @@ struct ProgramInput {
     // Standard output written to this file, made or emptied first (as with
     // "> file"); standard_output then stays empty.
     std::optional<std::string> standard_output_file = std::nullopt;
+    // Standard input is a terminal: a pseudo-terminal that nobody types into.
+    bool standard_input_terminal = false;
 };
 
 // Runs the medianfilter executable built alongside the tests.
