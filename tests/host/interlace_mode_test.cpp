@@ -118,7 +118,8 @@ TEST_P(InterlaceMode, FiltersEachFrameTheWayTheModeSaysAndTheStatisticsTellIt) {
     const ModeRun run = RunMode(c.tags, c.options);
     ASSERT_EQ(run.exit_code, 0) << run.standard_error;
     ASSERT_EQ(run.frames.size(), 2u);
-    for (const auto& [frame, expected] : {std::pair{kWovenFrame, c.woven}, std::pair{kProgressiveFrame, c.progressive}}) {
+    for (const auto& [frame, expected] :
+         {std::pair{kWovenFrame, c.woven}, std::pair{kProgressiveFrame, c.progressive}}) {
         const FrameWay& way = run.frames[static_cast<std::size_t>(frame)];
         EXPECT_EQ(way.judged, expected.judged) << "frame " << frame;
         EXPECT_EQ(way.interlaced, expected.interlaced) << "frame " << frame;

@@ -139,7 +139,8 @@ TEST(Options, StreamsDefaultToStandardInputAndOutput) {
         const char* input;
         const char* output;
     };
-    for (const Case& c : {Case{{}, "-", "-"}, Case{{"in.y4m"}, "in.y4m", "-"}, Case{{"-", "out.y4m"}, "-", "out.y4m"}}) {
+    for (const Case& c :
+         {Case{{}, "-", "-"}, Case{{"in.y4m"}, "in.y4m", "-"}, Case{{"-", "out.y4m"}, "-", "out.y4m"}}) {
         const ParseOutcome outcome = Parse(c.arguments);
         ASSERT_TRUE(outcome.run) << outcome.message;
         EXPECT_EQ(outcome.options.input_path, c.input);

@@ -49,7 +49,9 @@ std::vector<Clash> Clashes() {
     const char* kInput = "is the input file itself";
     return {
         {"StatsIsTheOutput",
-         [](const TempDir& d) { return std::vector<std::string>{"--stats", At(d, "out.y4m"), At(d, "in.y4m"), At(d, "out.y4m")}; },
+         [](const TempDir& d) {
+             return std::vector<std::string>{"--stats", At(d, "out.y4m"), At(d, "in.y4m"), At(d, "out.y4m")};
+         },
          kSame},
         {"SnapshotIsTheOutput",
          [](const TempDir& d) {
@@ -97,10 +99,14 @@ std::vector<Clash> Clashes() {
          },
          kSame},
         {"StatsThroughProcIntoTheVideoPipe",
-         [](const TempDir& d) { return std::vector<std::string>{"--stats", "/proc/self/fd/1", At(d, "in.y4m"), "-"}; },
+         [](const TempDir& d) {
+             return std::vector<std::string>{"--stats", "/proc/self/fd/1", At(d, "in.y4m"), "-"};
+         },
          kSame},
         {"StatsOnStandardOutputRedirectedIntoTheOutput",
-         [](const TempDir& d) { return std::vector<std::string>{"--stats", "-", At(d, "in.y4m"), At(d, "out.y4m")}; },
+         [](const TempDir& d) {
+             return std::vector<std::string>{"--stats", "-", At(d, "in.y4m"), At(d, "out.y4m")};
+         },
          kSame, {}, "out.y4m"},
         {"OutputThroughASymbolicLinkToTheInput",
          [](const TempDir& d) {
