@@ -4,6 +4,7 @@
 #include <regex>
 #include <sstream>
 
+#include "tests/host/clip_builders.h"
 #include "tests/host/program_runner.h"
 #include "tests/host/test_files.h"
 #include "tests/host/y4m_fixture.h"
@@ -121,19 +122,22 @@ TEST_F(RunSummary, TheChecksOfTheTrialsShowInTheFigures) {
     EXPECT_EQ(Figure(never.standard_error, "filtered by field (\\d+)"), 0);
 }
 
-TEST_F(RunSummary, QuietPrintsNothing) {
-    const ProgramRun run = RunMedianFilter({"-q", DemoInput(), dir_.Path("out.y4m")});
+TEST(RunSummaries, QuietPrintsNothing) {
+    TempDir dir;
+    WriteFile(dir.Path("in.y4m"), SmoothClip(Format420(), 32, 16, 4, 9).Bytes());
+    const ProgramRun run = RunMedianFilter({"-q", dir.Path("in.y4m"), dir.Path("out.y4m")});
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_TRUE(run.standard_error.empty()) << run.standard_error;
 }
 
 // A run that fails part-way still says how far it got, before the error.
-TEST_F(RunSummary, AFailedRunSummarisesTheFramesWritten) {
-    const std::string whole = ReadFile(DemoInput());
-    WriteFile(dir_.Path("cut.y4m"), whole.substr(0, whole.size() - 1000));
-    const ProgramRun run = RunMedianFilter({dir_.Path("cut.y4m"), dir_.Path("out.y4m")});
+TEST(RunSummaries, AFailedRunSummarisesTheFramesWritten) {
+    TempDir dir;
+    const std::string whole = SmoothClip(Format420(), 32, 16, 4, 9).Bytes();
+    WriteFile(dir.Path("cut.y4m"), whole.substr(0, whole.size() - 100));
+    const ProgramRun run = RunMedianFilter({dir.Path("cut.y4m"), dir.Path("out.y4m")});
     EXPECT_EQ(run.exit_code, 1);
-    const std::size_t summary = run.standard_error.find("written 23");
+    const std::size_t summary = run.standard_error.find("frames read 3, written 3");
     const std::size_t error = run.standard_error.find("truncated");
     EXPECT_NE(summary, std::string::npos) << run.standard_error;
     EXPECT_NE(error, std::string::npos) << run.standard_error;
