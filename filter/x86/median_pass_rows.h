@@ -41,6 +41,10 @@ static_assert(2 * kRingRows <= kScratchRows, "both rings live in the row scratch
 
 constexpr int32_t kComponentsPerPixel = 3;
 constexpr int32_t kMaxLanes = 16;
+// Scratch rows start on vector boundaries, and a row pitch of whole vectors
+// past the frame's inner columns leaves room for the overlapping last block.
+static_assert(kBufferAlignment % (kMaxLanes * sizeof(int16_t)) == 0,
+              "row scratch pitches are whole vectors of the widest level");
 // -1 on every luma of a run of packed pixels: three consecutive vectors of
 // it are the masks that pick the lumas out of three vectors of pixels.
 alignas(64) constexpr int16_t kLumaLaneMask[kComponentsPerPixel * kMaxLanes] = {
