@@ -37,7 +37,9 @@ namespace {
 // a ring of five luma rows and one of five second-difference rows hold all
 // that a row's decisions read.
 constexpr int32_t kRingRows = 5;
-static_assert(2 * kRingRows <= kScratchRows, "both rings live in the row scratch");
+// One more scratch row holds the blocks of a row that need the full tests.
+constexpr int32_t kPendingRow = 2 * kRingRows;
+static_assert(kPendingRow < kScratchRows, "both rings and the pending blocks live in the row scratch");
 
 constexpr int32_t kComponentsPerPixel = 3;
 constexpr int32_t kMaxLanes = 16;
@@ -102,6 +104,10 @@ struct RowPassFrame {
     int16_t distance_limit;     // temporal_threshold - 1, as an unsigned lane
     int16_t* luma_ring[kRingRows];
     int16_t* diff_ring[kRingRows];
+    // Blocks of the row being decided with a large second difference: at
+    // most one per 8 inner columns plus the last block, 32 bits each, so
+    // they fit one scratch row of the frame's width.
+    int32_t* pending_blocks;
     // -1 in the lanes of the last block whose pixels no earlier block holds.
     int16_t last_block_lanes[kMaxLanes];
 };
@@ -370,7 +376,7 @@ template <class Ops, bool kWindow3x3>
 // The rest of the tests for a block with a large second difference, kept
 // out of the sweep's loop so that the loop stays small.
 template <class Ops, bool kWindow3x3>
-[[gnu::noinline]] int64_t DecideBlock(const RowPassFrame& pass, int32_t y, int32_t block) {
+[[gnu::always_inline]] inline int64_t DecideBlock(const RowPassFrame& pass, int32_t y, int32_t block) {
     typename Ops::Vector selected = ImpulseLanes<Ops>(pass, y, block);
     if (Ops::ByteMask(selected) == 0) {
         return 0;
@@ -379,6 +385,18 @@ template <class Ops, bool kWindow3x3>
         selected = PassGate<Ops>(pass, y, block, selected);
     }
     return ReplaceLanes<Ops, kWindow3x3>(pass, y, block, selected);
+}
+
+// The full tests of the pending blocks of row y, after the row's sweep:
+// the sweep itself only notes them, without a branch that would be as good
+// as random.
+template <class Ops, bool kWindow3x3>
+[[gnu::noinline]] int64_t DecidePendingBlocks(const RowPassFrame& pass, int32_t y, int32_t count) {
+    int64_t replaced = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        replaced += DecideBlock<Ops, kWindow3x3>(pass, y, pass.pending_blocks[i]);
+    }
+    return replaced;
 }
 
 // What one sweep of a row does besides copying it and keeping its lumas.
@@ -397,10 +415,10 @@ struct SweepRings {
     const int16_t* decided_diffs;  // those of the row decided, 2d rows up
 };
 
-template <class Ops, Sweep kSweep, bool kWindow3x3>
-[[gnu::always_inline]] inline int64_t SweepBlock(const RowPassFrame& pass, const SweepRings& rings,
-                                                 const Pixel* source, Pixel* target, int32_t row, int32_t block,
-                                                 const LumaMasks<Ops>& masks, typename Ops::Vector magnitude_limit) {
+template <class Ops, Sweep kSweep>
+[[gnu::always_inline]] inline void SweepBlock(const RowPassFrame& pass, const SweepRings& rings, const Pixel* source,
+                                              Pixel* target, int32_t block, const LumaMasks<Ops>& masks,
+                                              typename Ops::Vector magnitude_limit, int32_t& pending) {
     const int32_t lane = block * Ops::kLanes;
     const typename Ops::Vector bottom = CopyAndGatherLumas<Ops>(source, target, masks);
     Ops::StoreAligned(rings.lumas + lane, bottom);
@@ -412,11 +430,9 @@ template <class Ops, Sweep kSweep, bool kWindow3x3>
         Ops::StoreAligned(rings.diffs + lane, Ops::Sub(Ops::Add(centre, centre), outer));
     }
     if constexpr (kSweep == Sweep::kDifferenceDecide) {
-        if (AnyLargeDifference<Ops>(rings.decided_diffs + lane, magnitude_limit)) {
-            return DecideBlock<Ops, kWindow3x3>(pass, row - 2 * pass.row_step, block);
-        }
+        pass.pending_blocks[pending] = block;
+        pending += AnyLargeDifference<Ops>(rings.decided_diffs + lane, magnitude_limit) ? 1 : 0;
     }
-    return 0;
 }
 
 // Copies row `row`, keeps its lumas, and as the stage says computes the
@@ -434,23 +450,24 @@ int64_t SweepRow(const RowPassFrame& pass, int32_t row) {
                            pass.diff_ring[(row - 2 * d + kRingRows) % kRingRows]};
     const typename Ops::Vector magnitude_limit = Ops::Splat(pass.magnitude_limit);
     const LumaMasks<Ops> masks = LumaMasks<Ops>::Make();
-    int64_t replaced = 0;
+    int32_t pending = 0;
     const Pixel* block_source = source + 1;
     Pixel* block_target = target + 1;
     for (int32_t block = 0; block < pass.full_blocks; ++block) {
-        replaced += SweepBlock<Ops, kSweep, kWindow3x3>(pass, rings, block_source, block_target, row, block, masks,
-                                                        magnitude_limit);
+        SweepBlock<Ops, kSweep>(pass, rings, block_source, block_target, block, masks, magnitude_limit, pending);
         block_source += Ops::kLanes;
         block_target += Ops::kLanes;
     }
     if (pass.blocks > pass.full_blocks) {
-        replaced += SweepBlock<Ops, kSweep, kWindow3x3>(pass, rings, source + pass.last_block_column,
-                                                        target + pass.last_block_column, row, pass.full_blocks,
-                                                        masks, magnitude_limit);
+        SweepBlock<Ops, kSweep>(pass, rings, source + pass.last_block_column, target + pass.last_block_column,
+                                pass.full_blocks, masks, magnitude_limit, pending);
     }
     target[0] = source[0];
     target[geometry.width - 1] = source[geometry.width - 1];
-    return replaced;
+    if (pending == 0) {
+        return 0;
+    }
+    return DecidePendingBlocks<Ops, kWindow3x3>(pass, row - 2 * d, pending);
 }
 
 // Whether any pixel can change at all with these thresholds and this size.
@@ -482,12 +499,14 @@ RowPassFrame ResolvePass(const MedianPassJob& job, int32_t row_step, bool gate) 
                       AsLaneBits(gate_stops ? job.temporal_threshold - 1 : 0),
                       {},
                       {},
+                      nullptr,
                       {}};
     int16_t* scratch = job.buffers->row_scratch;
     for (int32_t slot = 0; slot < kRingRows; ++slot) {
         pass.luma_ring[slot] = scratch + slot * job.buffers->row_scratch_pitch;
         pass.diff_ring[slot] = scratch + (kRingRows + slot) * job.buffers->row_scratch_pitch;
     }
+    pass.pending_blocks = reinterpret_cast<int32_t*>(scratch + kPendingRow * job.buffers->row_scratch_pitch);
     // The last block ends at column width - 2; its first pixels belong to
     // the full block before it.
     for (int32_t lane = 0; lane < Ops::kLanes; ++lane) {
