@@ -416,9 +416,10 @@ struct SweepRings {
 };
 
 template <class Ops, Sweep kSweep>
-[[gnu::always_inline]] inline void SweepBlock(const RowPassFrame& pass, const SweepRings& rings, const Pixel* source,
-                                              Pixel* target, int32_t block, const LumaMasks<Ops>& masks,
-                                              typename Ops::Vector magnitude_limit, int32_t& pending) {
+[[gnu::always_inline]] inline void SweepBlock(const SweepRings& rings, const Pixel* source, Pixel* target,
+                                              int32_t block, const LumaMasks<Ops>& masks,
+                                              typename Ops::Vector magnitude_limit, int32_t* pending_blocks,
+                                              int32_t& pending) {
     const int32_t lane = block * Ops::kLanes;
     const typename Ops::Vector bottom = CopyAndGatherLumas<Ops>(source, target, masks);
     Ops::StoreAligned(rings.lumas + lane, bottom);
@@ -430,7 +431,7 @@ template <class Ops, Sweep kSweep>
         Ops::StoreAligned(rings.diffs + lane, Ops::Sub(Ops::Add(centre, centre), outer));
     }
     if constexpr (kSweep == Sweep::kDifferenceDecide) {
-        pass.pending_blocks[pending] = block;
+        pending_blocks[pending] = block;
         pending += AnyLargeDifference<Ops>(rings.decided_diffs + lane, magnitude_limit) ? 1 : 0;
     }
 }
@@ -450,17 +451,22 @@ int64_t SweepRow(const RowPassFrame& pass, int32_t row) {
                            pass.diff_ring[(row - 2 * d + kRingRows) % kRingRows]};
     const typename Ops::Vector magnitude_limit = Ops::Splat(pass.magnitude_limit);
     const LumaMasks<Ops> masks = LumaMasks<Ops>::Make();
+    // Locals, not reads of `pass`: the stores of the loop could otherwise
+    // alias them, and the 32-bit build has few registers to spare.
+    int32_t* const pending_blocks = pass.pending_blocks;
+    const int32_t full_blocks = pass.full_blocks;
     int32_t pending = 0;
     const Pixel* block_source = source + 1;
     Pixel* block_target = target + 1;
-    for (int32_t block = 0; block < pass.full_blocks; ++block) {
-        SweepBlock<Ops, kSweep>(pass, rings, block_source, block_target, block, masks, magnitude_limit, pending);
+    for (int32_t block = 0; block < full_blocks; ++block) {
+        SweepBlock<Ops, kSweep>(rings, block_source, block_target, block, masks, magnitude_limit, pending_blocks,
+                                pending);
         block_source += Ops::kLanes;
         block_target += Ops::kLanes;
     }
-    if (pass.blocks > pass.full_blocks) {
-        SweepBlock<Ops, kSweep>(pass, rings, source + pass.last_block_column, target + pass.last_block_column,
-                                pass.full_blocks, masks, magnitude_limit, pending);
+    if (pass.blocks > full_blocks) {
+        SweepBlock<Ops, kSweep>(rings, source + pass.last_block_column, target + pass.last_block_column, full_blocks,
+                                masks, magnitude_limit, pending_blocks, pending);
     }
     target[0] = source[0];
     target[geometry.width - 1] = source[geometry.width - 1];
