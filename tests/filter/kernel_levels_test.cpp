@@ -10,6 +10,7 @@
 #include "filter/filter_state.h"
 #include "filter/frame_sequence.h"
 #include "filter/settings.h"
+#include "filter/work_buffers.h"
 #include "tests/filter/kernel_levels.h"
 
 namespace medianfilter::testing {
@@ -307,6 +308,35 @@ TEST_P(KernelLevel, LargerFramesMatchTheReference) {
             }
         }
     }
+}
+
+// Scratch rows narrower than the frame (buffers grown for a smaller one):
+// the row-wise form must not run past them, and the frame still comes out
+// as the reference makes it.
+TEST_P(KernelLevel, ScratchNarrowerThanTheFrameGivesTheReference) {
+    const FrameGeometry frame{70, 12, 72};
+    const FrameGeometry narrower{20, 12, 20};
+    constexpr Thresholds kThresholds{40, 12};
+    const CaseImages images(frame, Content::kImpulses, 77, kThresholds.temporal, Placement::kFlush);
+    WorkBuffers buffers{};
+    ASSERT_TRUE(Ensure(buffers, narrower));
+    ASSERT_LT(buffers.row_scratch_pitch, frame.width);
+    for (const KernelSlot& slot : AllKernelSlots()) {
+        const bool gated = slot.gate == kWithGate;
+        std::vector<std::vector<Pixel>> targets;
+        std::vector<int64_t> counts;
+        for (const KernelTable* table : {&reference_, &table_}) {
+            PlacedImage target(frame, Placement::kFlush);
+            const MedianPassJob job{images.source.data(), target.data(),  gated ? images.prev.data() : nullptr,
+                                    gated ? images.next.data() : nullptr, frame, kThresholds.median, kThresholds.temporal, &buffers};
+            counts.push_back(KernelAt(*table, slot)(job));
+            targets.push_back(target.Contents());
+        }
+        EXPECT_EQ(FirstDifference(targets[0], targets[1], frame), "") << SlotName(slot);
+        EXPECT_EQ(counts[0], counts[1]) << SlotName(slot);
+        EXPECT_GT(counts[0], 0) << SlotName(slot) << ": the frame should have impulses to replace";
+    }
+    Release(buffers);
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, KernelLevel, ::testing::ValuesIn(kVectorLevels),
