@@ -436,6 +436,22 @@ template <class Ops, Sweep kSweep>
     }
 }
 
+constexpr size_t kCacheLineBytes = 64;
+
+// The gate reads the neighbour frames only at the few blocks that get that
+// far, scattered over frames that are not in the cache: their rows are
+// fetched ahead, 2d rows before the decisions need them.
+void PrefetchNeighbourRows(const RowPassFrame& pass, int32_t row) {
+    const FrameGeometry& geometry = pass.job.geometry;
+    const auto* prev = reinterpret_cast<const char*>(RowOf(pass.job.prev_image, geometry, row));
+    const auto* next = reinterpret_cast<const char*>(RowOf(pass.job.next_image, geometry, row));
+    const size_t row_bytes = static_cast<size_t>(geometry.width) * sizeof(Pixel);
+    for (size_t offset = 0; offset < row_bytes; offset += kCacheLineBytes) {
+        __builtin_prefetch(prev + offset);
+        __builtin_prefetch(next + offset);
+    }
+}
+
 // Copies row `row`, keeps its lumas, and as the stage says computes the
 // second differences of row - d and decides row - 2d, block by block.
 template <class Ops, Sweep kSweep, bool kWindow3x3>
@@ -449,6 +465,9 @@ int64_t SweepRow(const RowPassFrame& pass, int32_t row) {
                            pass.luma_ring[(row - 2 * d + kRingRows) % kRingRows],
                            pass.diff_ring[(row - d + kRingRows) % kRingRows],
                            pass.diff_ring[(row - 2 * d + kRingRows) % kRingRows]};
+    if (pass.gate) {
+        PrefetchNeighbourRows(pass, row);
+    }
     const typename Ops::Vector magnitude_limit = Ops::Splat(pass.magnitude_limit);
     const LumaMasks<Ops> masks = LumaMasks<Ops>::Make();
     // Locals, not reads of `pass`: the stores of the loop could otherwise
