@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 
-#include "tests/plugin/expected_table.h"
 #include "tests/plugin/loaded_plugin.h"
 #include "tests/plugin/native_frames.h"
 #include "tests/plugin/reference_run.h"
@@ -29,7 +28,7 @@ constexpr FrameGeometry kGeometry{48, 36, 52};
 // What the host's second buffer holds before the frame: leftovers.
 constexpr Pixel kLeftover{7, -7, 77};
 
-constexpr Settings kDefaults{expected_table::kSliderDefaults, expected_table::kCheckboxDefaults};
+const Settings kDefaults{medianfilter::DefaultSettings().slider_values, medianfilter::DefaultSettings().checkbox_values};
 
 Settings With(Settings settings, int32_t checkbox, int32_t value) {
     settings.checkboxes[checkbox] = value;
@@ -103,6 +102,7 @@ struct UnupdatedFrame {
     ReferenceResult plugin;
     ReferenceResult reference;
     Image input;
+    uintptr_t edit_handle;
 };
 
 UnupdatedFrame RunWithoutUpdate(FilterTable& table, const ClipSource& clip, const Settings& settings) {
@@ -117,8 +117,9 @@ UnupdatedFrame RunWithoutUpdate(FilterTable& table, const ClipSource& clip, cons
     table.exit_callback(nullptr);
     const bool exchanged = frame.current_image == work.data();
     UnupdatedFrame result{{exchanged ? work : current, exchanged ? current : work, exchanged, host.calls()},
-                          RunReference(std::nullopt, settings, kGeometry, clip.frames[0], work_before, 0, clip),
-                          clip.frames[0]};
+                          RunReference(std::nullopt, settings, kGeometry, clip.frames[0], work_before, 0, clip,
+                                       host.edit_handle()),
+                          clip.frames[0], host.edit_handle()};
     return result;
 }
 
@@ -127,7 +128,7 @@ TEST_F(LifecycleTest, BeforeTheFirstUpdateNoPassRunsButTheJudgementDoes) {
     const UnupdatedFrame frame = RunWithoutUpdate(table(), clip, WithPasses(kDefaults, 5));
     EXPECT_FALSE(frame.plugin.exchanged);
     EXPECT_EQ(frame.plugin.current, frame.input) << "the frame comes back untouched";
-    EXPECT_EQ(frame.plugin.calls, (std::vector<ServiceCall>{{ServiceCall::Kind::kIsWritingOutput, 0}}));
+    EXPECT_EQ(frame.plugin.calls, ServiceLog{WritingOutputCall(frame.edit_handle)});
 }
 
 TEST_F(LifecycleTest, BeforeTheFirstUpdateTheDisplayIsStillShown) {
@@ -180,7 +181,8 @@ TEST_P(FilteredFrameTest, MatchesTheFilterCoreOnTheSameInput) {
     Image current = input;
     Image work(input.size(), kLeftover);
     const ReferenceResult reference =
-        RunReference(filtered.settings, filtered.settings, kGeometry, input, work, filtered.frame_index, clip);
+        RunReference(filtered.settings, filtered.settings, kGeometry, input, work, filtered.frame_index, clip,
+                     host.edit_handle());
     FrameRecord frame = host.MakeFrame(current.data(), work.data(), kGeometry, filtered.frame_index);
     ASSERT_EQ(host.Proc(frame), kCallbackDone);
     EXPECT_EQ(table.exit_callback(nullptr), kCallbackDone);
