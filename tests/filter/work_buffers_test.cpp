@@ -11,11 +11,13 @@
 #include "filter/work_buffers.h"
 #include "tests/filter/large_frames.h"
 #include "tests/filter/scalar_steps.h"
-#include "tests/filter/test_allocator.h"
 #include "tests/filter/woven_frames.h"
+#include "tests/support/test_allocator.h"
 
 namespace medianfilter::testing {
 namespace {
+
+using test_support::TestAllocator;
 
 bool Aligned(const void* pointer) {
     return reinterpret_cast<uintptr_t>(pointer) % kBufferAlignment == 0;

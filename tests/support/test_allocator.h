@@ -8,7 +8,7 @@
 
 #include "filter/work_buffers.h"
 
-namespace medianfilter::testing {
+namespace medianfilter::test_support {
 
 // An allocator for the work buffers that counts what it hands out, keeps
 // the extent of every live block, and fails on purpose: every request while
@@ -73,4 +73,4 @@ private:
     int64_t failures_ = 0;
 };
 
-}  // namespace medianfilter::testing
+}  // namespace medianfilter::test_support
