@@ -149,6 +149,7 @@ struct FilteredCase {
     int32_t frame_index;
     int32_t frame_count;
     int32_t writing_output_answer;
+    FrameGeometry geometry = kGeometry;
 };
 
 void PrintTo(const FilteredCase& filtered, std::ostream* out) {
@@ -164,7 +165,7 @@ protected:
 ClipSource MakeClip(const FilteredCase& filtered) {
     ClipSource clip{{}, filtered.writing_output_answer};
     for (int32_t n = 0; n < filtered.frame_count; ++n) {
-        clip.frames.push_back(filtered.woven ? WovenFrame(kGeometry, n) : ImpulseFrame(kGeometry, n));
+        clip.frames.push_back(filtered.woven ? WovenFrame(filtered.geometry, n) : ImpulseFrame(filtered.geometry, n));
     }
     return clip;
 }
@@ -181,9 +182,9 @@ TEST_P(FilteredFrameTest, MatchesTheFilterCoreOnTheSameInput) {
     Image current = input;
     Image work(input.size(), kLeftover);
     const ReferenceResult reference =
-        RunReference(filtered.settings, filtered.settings, kGeometry, input, work, filtered.frame_index, clip,
+        RunReference(filtered.settings, filtered.settings, filtered.geometry, input, work, filtered.frame_index, clip,
                      host.edit_handle());
-    FrameRecord frame = host.MakeFrame(current.data(), work.data(), kGeometry, filtered.frame_index);
+    FrameRecord frame = host.MakeFrame(current.data(), work.data(), filtered.geometry, filtered.frame_index);
     ASSERT_EQ(host.Proc(frame), kCallbackDone);
     EXPECT_EQ(table.exit_callback(nullptr), kCallbackDone);
 
@@ -208,7 +209,14 @@ INSTANTIATE_TEST_SUITE_P(
                       FilteredCase{"TemporalGateLastFrame", false, kNeighbours, 2, 3, kPreviewing},
                       FilteredCase{"WovenDefaults", true, kDefaults, 0, 1, kPreviewing},
                       FilteredCase{"WovenDisplayAnswerTwo", true, kDisplay, 0, 1, kNeitherAnswer},
-                      FilteredCase{"WovenDisplayWhileWriting", true, kDisplay, 0, 1, kWritingOutput}),
+                      FilteredCase{"WovenDisplayWhileWriting", true, kDisplay, 0, 1, kWritingOutput},
+                      // Beyond the 580 rows and the 860 x 580 display that starting prepares for.
+                      FilteredCase{"Rows581", false, kDefaults, 0, 1, kPreviewing, {97, 581, 99}},
+                      FilteredCase{"Hd720TemporalGateMiddle", false, kNeighbours, 1, 3, kPreviewing, {1280, 720, 1283}},
+                      FilteredCase{"Hd1080ImpulsesThreePasses", false, WithPasses(kDefaults, 3), 0, 1, kPreviewing,
+                                   {1920, 1080, 1920}},
+                      FilteredCase{"Hd1080WovenDisplay", true, kDisplay, 0, 1, kPreviewing, {1920, 1080, 1924}},
+                      FilteredCase{"Display861Stride", true, kDisplay, 0, 1, kPreviewing, {860, 580, 861}}),
     [](const ::testing::TestParamInfo<FilteredCase>& info) { return info.param.name; });
 
 }  // namespace
