@@ -18,8 +18,13 @@ ReferenceOutcome RunReference(const std::optional<SettingValues>& at_update, con
     if (at_update) {
         update = AsFilterSettings(*at_update);
     }
-    medianfilter::FrameBuffers buffers{frame.current.data(), frame.work.data(), frame.geometry, frame.frame_index,
-                                       frame.frame_count};
+    // An empty vector may have no address of its own; stand-ins keep the two
+    // buffers of a frame without pixels apart, so that an exchange shows.
+    Pixel empty_current{};
+    Pixel empty_work{};
+    Pixel* current = frame.current.empty() ? &empty_current : frame.current.data();
+    Pixel* work = frame.work.empty() ? &empty_work : frame.work.data();
+    medianfilter::FrameBuffers buffers{current, work, frame.geometry, frame.frame_index, frame.frame_count};
     const medianfilter::test_support::ReferenceAnswers answers{
         [&clip](int32_t frame_number) { return clip.ImageOf(frame_number); }, writing_output_answer, edit_handle};
     medianfilter::test_support::ReferenceOutcome run =
