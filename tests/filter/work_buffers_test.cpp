@@ -123,6 +123,46 @@ private:
     int32_t answer_;
 };
 
+// Frames of changing sizes through one set of buffers, the display on so
+// that the comb map serves each: every frame comes out as on buffers of its
+// own, whatever a larger frame left in them, and only a frame larger than
+// all before it allocates.
+TEST(WorkBuffers, FramesOfChangingSizesShareTheBuffersWithoutLeftovers) {
+    struct SizedFrame {
+        FrameGeometry geometry;
+        bool grows;
+    };
+    const std::vector<SizedFrame> frames = {
+        {{300, 200, 310}, true}, {{64, 40, 67}, false}, {{299, 199, 299}, false},
+        {{120, 700, 121}, true}, {{400, 20, 433}, true}, {{64, 40, 64}, false},
+    };
+    FilterSettings settings = DefaultSettings();
+    settings.checkbox_values[kCheckShowJudgement] = kCheckboxOn;
+    FilterState state{};
+    ChooseKernels(state, CpuLevel::kScalar);
+    ComputeDerivedParameters(state, settings.slider_values.data(), settings.checkbox_values.data());
+    TestAllocator allocator;
+    WorkBuffers buffers{};
+    buffers.allocator = allocator.Hook();
+    for (const SizedFrame& sized : frames) {
+        const FrameGeometry& g = sized.geometry;
+        SCOPED_TRACE(::testing::Message() << g.width << "x" << g.height << " stride " << g.stride);
+        TestImage current = LargeFrame(g, LargeContent::kWovenSpikes);
+        const TestImage leftover = TestImage::Like(current, kPaddingPixel);
+        TestImage work = leftover;
+        const StepsOutcome expected = RunScalarSteps(settings, current, leftover, StepsHost{nullptr, nullptr, 0});
+        ASSERT_TRUE(expected.display_shown);
+        FrameBuffers frame{current.data(), work.data(), g, 0, 1};
+        CountingServices services(0);
+        const int64_t before = allocator.allocations();
+        ProcessFrame(state, buffers, settings.Live(), frame, services);
+        EXPECT_EQ(allocator.allocations() > before, sized.grows);
+        EXPECT_TRUE(SameSlots(work, expected.current));
+        EXPECT_TRUE(SameSlots(current, expected.work));
+    }
+    Release(buffers);
+}
+
 struct FailureCase {
     const char* name;
     FrameGeometry held;       // what the buffers hold before the frame
