@@ -164,7 +164,9 @@ INSTANTIATE_TEST_SUITE_P(
         IndexCase{"MaximumWrapsItsNextWhichStaysUnused", INT32_MAX, INT32_MAX, INT32_MAX - 1, INT32_MIN,
                   {INT32_MIN}, true},
         IndexCase{"MaximumInAShortClip", INT32_MAX, 5, INT32_MAX - 1, INT32_MIN, {}, false},
-        IndexCase{"FirstFrameOfTheLongestClip", 0, INT32_MAX, -1, 1, {}, true}),
+        IndexCase{"FirstFrameOfTheLongestClip", 0, INT32_MAX, -1, 1, {}, true},
+        IndexCase{"BeyondTheLastFrame", 10, 4, 9, 11, {}, false},
+        IndexCase{"BeforeTheFirstFrame", -5, 4, -6, -4, {}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
