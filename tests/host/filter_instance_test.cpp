@@ -49,6 +49,7 @@ TEST_P(InstanceStart, StopsNamingTheFrameSizeWhenTheBuffersCannotBeHad) {
         EXPECT_EQ(allocator.live_blocks(), 0u) << "nothing is kept after the instance is gone";
     } catch (const HostError& error) {
         ASSERT_FALSE(size_named.empty()) << error.what();
+        EXPECT_EQ(allocator.live_blocks(), 0u) << "a start that failed keeps nothing";
         const std::string message = error.what();
         EXPECT_NE(message.find(size_named), std::string::npos) << message;
         EXPECT_NE(message.find("allocate"), std::string::npos) << message;
