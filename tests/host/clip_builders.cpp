@@ -30,6 +30,13 @@ TestClip SmoothClip(ClipFormat format, int width, int height, int frames, uint32
                 }
             }
         }
+        if (format.planes == ClipPlanes::kYuvAlpha) {
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    clip.SetAlpha(frame, x, y, any_sample(random));
+                }
+            }
+        }
     }
     return clip;
 }

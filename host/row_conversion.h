@@ -1,0 +1,90 @@
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "filter/pixel.h"
+#include "host/sample_conversion.h"
+
+namespace medianfilter::host::rows {
+
+// Row kernels of the picture conversion, one instance per sample width and
+// horizontal chroma subsampling, so the loops over pixels hold no test of
+// the format. Samples are little-endian, as on the machines the host runs on.
+static_assert(std::endian::native == std::endian::little, "two-byte samples are read as native words");
+
+template <typename Sample>
+Sample LoadSample(const uint8_t* row, int32_t x) {
+    Sample sample;
+    std::memcpy(&sample, row + static_cast<std::size_t>(x) * sizeof(Sample), sizeof(Sample));
+    return sample;
+}
+
+template <typename Sample>
+void StoreSample(uint8_t* row, int32_t x, uint32_t value) {
+    const auto sample = static_cast<Sample>(value);
+    std::memcpy(row + static_cast<std::size_t>(x) * sizeof(Sample), &sample, sizeof(Sample));
+}
+
+template <typename Sample>
+void DecodeLuma(const uint8_t* row, int32_t width, const SampleConverter& converter, Pixel* pixels) {
+    for (int32_t x = 0; x < width; ++x) {
+        pixels[x].y = converter.LumaToFilter(LoadSample<Sample>(row, x));
+    }
+}
+
+template <typename Sample>
+void DecodeChromaSamples(const uint8_t* row, int32_t chroma_width, const SampleConverter& converter,
+                         int16_t* values) {
+    for (int32_t cx = 0; cx < chroma_width; ++cx) {
+        values[cx] = converter.ChromaToFilter(LoadSample<Sample>(row, cx));
+    }
+}
+
+// Spreads one row of decoded colour differences over the pixels they cover.
+template <int32_t kShiftX>
+void SpreadChroma(const int16_t* cb, const int16_t* cr, int32_t width, Pixel* pixels) {
+    for (int32_t x = 0; x < width; ++x) {
+        pixels[x].cb = cb[x >> kShiftX];
+        pixels[x].cr = cr[x >> kShiftX];
+    }
+}
+
+inline void NeutralChroma(int32_t width, Pixel* pixels) {
+    for (int32_t x = 0; x < width; ++x) {
+        pixels[x].cb = 0;
+        pixels[x].cr = 0;
+    }
+}
+
+// Only pixels whose luma the filter changed get a new sample; the rest keep
+// the input's, which the output row already holds.
+template <typename Sample>
+void EncodeLuma(const Pixel* decoded, const Pixel* result, int32_t width, const SampleConverter& converter,
+                uint8_t* row) {
+    for (int32_t x = 0; x < width; ++x) {
+        if (result[x].y != decoded[x].y) {
+            StoreSample<Sample>(row, x, converter.LumaFromFilter(result[x].y));
+        }
+    }
+}
+
+// Sums and change marks of one colour difference per chroma sample,
+// gathered over the covered pixels of one pixel row.
+struct ChromaTally {
+    int32_t* sum;
+    uint8_t* changed;
+};
+
+template <int32_t kShiftX>
+void TallyChroma(const Pixel* decoded, const Pixel* result, int32_t width, int16_t Pixel::*component,
+                 ChromaTally tally) {
+    for (int32_t x = 0; x < width; ++x) {
+        const int32_t cx = x >> kShiftX;
+        tally.sum[cx] += result[x].*component;
+        tally.changed[cx] |= static_cast<uint8_t>(result[x].*component != decoded[x].*component);
+    }
+}
+
+}  // namespace medianfilter::host::rows
