@@ -2,17 +2,21 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "host/clip_frame_services.h"
 #include "host/file_identity.h"
 #include "host/filter_instance.h"
+#include "host/frame_filter_worker.h"
 #include "host/frame_limits.h"
 #include "host/frame_window.h"
 #include "host/host_error.h"
 #include "host/picture_conversion.h"
+#include "host/parallel_filter.h"
 #include "host/progress.h"
 #include "host/snapshot_maker.h"
 #include "host/stats_writer.h"
+#include "host/usable_cores.h"
 #include "host/y4m_reader.h"
 #include "host/y4m_writer.h"
 
@@ -39,30 +43,27 @@ int64_t PixelsReplaced(const FrameReport& report) {
     return replaced;
 }
 
-// Everything one run holds: the streams, the filter and the two frame
-// buffers that the editor hands it for each frame.
+// Everything one run holds: the streams, the workers that filter frames in
+// parallel, and the steps that write each filtered frame in input order.
 class ClipRun {
 public:
     ClipRun(const HostOptions& options, bool show_progress);
     ClipSummary Run();
 
 private:
-    void FilterCurrentFrame();
+    // The writer's steps for one frame, in this order and in input order.
+    void WriteFilteredFrame(FilteredFrame& filtered);
 
     const HostOptions& options_;
     std::unique_ptr<Y4mReader> reader_;
     VideoFormat format_;
     SampleConverter converter_;
-    FilterInstance filter_;
+    std::vector<std::unique_ptr<FrameFilterWorker>> workers_;
     std::unique_ptr<StatsWriter> stats_;
     std::unique_ptr<Y4mWriter> writer_;
     FrameWindow window_;
-    ClipFrameServices services_;
     SnapshotMaker snapshots_;
     ProgressReporter progress_;
-    std::vector<Pixel> current_buffer_;
-    std::vector<Pixel> work_buffer_;
-    std::vector<uint8_t> output_samples_;
     ClipSummary summary_;
 };
 
@@ -87,6 +88,31 @@ std::unique_ptr<StatsWriter> OpenStats(const std::string& path) {
     return path.empty() ? nullptr : std::make_unique<StatsWriter>(path);
 }
 
+int32_t WorkerCount(const HostOptions& options) {
+    return options.threads > 0 ? options.threads : UsableCores();
+}
+
+// Every worker is made before any thread starts, so a frame size too big
+// for the memory fails here, before the first frame.
+std::vector<std::unique_ptr<FrameFilterWorker>> MakeWorkers(const HostOptions& options, const VideoFormat& format) {
+    WorkerSetup setup{options.settings, format, OutputCombMapNeed(options), InstanceSetup{options.cpu_cap, {}},
+                      WritingOutputAnswer(options.settings)};
+    std::vector<std::unique_ptr<FrameFilterWorker>> workers;
+    for (int32_t i = 0; i < WorkerCount(options); ++i) {
+        workers.push_back(std::make_unique<FrameFilterWorker>(setup));
+    }
+    return workers;
+}
+
+// The frames the run will write, when the input's length is known.
+std::optional<int64_t> FramesToWrite(const FrameWindow& window, const FrameRange& range) {
+    if (!window.KnownFrameCount()) {
+        return std::nullopt;
+    }
+    const int64_t after_first = std::max<int64_t>(0, *window.KnownFrameCount() - range.first);
+    return std::min(after_first, range.count);
+}
+
 std::unique_ptr<Y4mWriter> OpenOutput(const std::string& path, const std::string& header_line) {
     std::unique_ptr<Y4mWriter> writer = Y4mWriter::Open(path);
     writer->WriteHeader(header_line);
@@ -101,40 +127,35 @@ ClipRun::ClipRun(const HostOptions& options, bool show_progress)
       reader_(OpenChecked(options)),
       format_(reader_->header().format),
       converter_(format_.bit_depth),
-      filter_(options.settings, FilterGeometry(format_), OutputCombMapNeed(options)),
+      workers_(MakeWorkers(options, format_)),
       stats_(OpenStats(options.stats_path)),
       writer_(OpenOutput(options.output_path, reader_->header().line)),
-      window_(*reader_, converter_),
-      services_(window_, WritingOutputAnswer(options.settings)),
+      window_(*reader_, converter_, options.frames),
       snapshots_(options.settings, FilterGeometry(format_), options.snapshots),
-      progress_(show_progress, window_.KnownFrameCount()) {
-    const std::size_t pixels = static_cast<std::size_t>(format_.width) * static_cast<std::size_t>(format_.height);
-    current_buffer_.resize(pixels);
-    work_buffer_.resize(pixels);
-}
+      progress_(show_progress, FramesToWrite(window_, options.frames)) {}
 
-void ClipRun::FilterCurrentFrame() {
-    const DecodedFrame& frame = window_.current();
-    std::copy(frame.image.begin(), frame.image.end(), current_buffer_.begin());
-    FrameBuffers buffers{current_buffer_.data(), work_buffer_.data(), FilterGeometry(format_),
-                         static_cast<int32_t>(frame.index), window_.FrameCountForFilter()};
-    FrameReport report;
-    filter_.Process(buffers, services_, &report);
-    EncodePicture(format_, converter_, frame.raw.samples, frame.image.data(), buffers.current_image, output_samples_);
-    writer_->WriteFrame(frame.index, frame.raw.header_line, output_samples_);
+void ClipRun::WriteFilteredFrame(FilteredFrame& filtered) {
+    const DecodedFrame& frame = *filtered.frame.current;
+    writer_->WriteFrame(frame.index, frame.raw.header_line, filtered.output_samples);
     if (stats_) {
-        stats_->WriteRow(frame.index, report);
+        stats_->WriteRow(frame.index, filtered.report);
     }
-    snapshots_.TakeWanted(window_, buffers);
+    if (snapshots_.Wants(frame.index)) {
+        FrameBuffers result{filtered.result.data(), nullptr, FilterGeometry(format_),
+                            static_cast<int32_t>(frame.index), filtered.frame.frame_count_for_filter};
+        snapshots_.TakeWanted(filtered.frame, result);
+    }
     ++summary_.frames;
-    summary_.judged_interlaced.push_back(report.interlaced);
-    summary_.pixels_replaced += PixelsReplaced(report);
+    summary_.judged_interlaced.push_back(filtered.report.interlaced);
+    summary_.pixels_replaced += PixelsReplaced(filtered.report);
 }
 
 ClipSummary ClipRun::Run() {
     try {
-        while (window_.Advance()) {
-            FilterCurrentFrame();
+        ParallelFilter frames(window_, std::move(workers_),
+                              [this](int64_t frame_index) { return snapshots_.Wants(frame_index); });
+        while (std::optional<FilteredFrame> filtered = frames.Next()) {
+            WriteFilteredFrame(*filtered);
             progress_.FrameDone(summary_.frames);
         }
     } catch (...) {
@@ -145,11 +166,15 @@ ClipSummary ClipRun::Run() {
     if (window_.pending_error()) {
         throw HostError(*window_.pending_error());
     }
+    if (summary_.frames == 0 && !options_.frames.Whole()) {
+        throw HostError("--frames starts at frame " + std::to_string(options_.frames.first) +
+                        ", but the input ends before it");
+    }
     writer_->Close();
     if (stats_) {
         stats_->Close();
     }
-    snapshots_.CheckAllTaken(summary_.frames);
+    snapshots_.CheckAllTaken(options_.frames.first + summary_.frames);
     return summary_;
 }
 

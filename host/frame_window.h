@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "filter/pixel.h"
+#include "host/frame_range.h"
 #include "host/sample_conversion.h"
 #include "host/y4m_reader.h"
 
@@ -17,22 +19,43 @@ struct DecodedFrame {
     std::vector<Pixel> image;  // the frame as it came, on the filter's scale
 };
 
+// A frame to filter with what the editor would hand the filter for it: the
+// decoded frames before and after it (null where the input has none) and
+// the clip length the filter is told. Shared, so that frames filtered at
+// the same time can share their neighbours.
+struct FrameNeighbourhood {
+    std::shared_ptr<const DecodedFrame> previous;
+    std::shared_ptr<const DecodedFrame> current;
+    std::shared_ptr<const DecodedFrame> next;
+    int32_t frame_count_for_filter = 0;
+
+    // The image of a frame held here, or null.
+    const Pixel* ImageOf(int64_t frame_number) const;
+};
+
 // The decoded frames around the one being filtered: the previous, the
 // current and the next, as a video editor keeps them for the filter's
 // neighbour requests. It reads one frame ahead, so that on a pipe, whose
 // length is unknown, the last frame is known as the one after which the
-// input ends.
+// input ends. With a range, the frames just outside it are read as
+// neighbours but never become current.
 class FrameWindow {
 public:
-    FrameWindow(Y4mReader& reader, const SampleConverter& converter);
+    // Throws HostError when the range starts beyond the end of a regular file.
+    FrameWindow(Y4mReader& reader, const SampleConverter& converter, FrameRange range = {});
+    ~FrameWindow();
+    FrameWindow(const FrameWindow&) = delete;
+    FrameWindow& operator=(const FrameWindow&) = delete;
 
-    // Moves on to the next frame. Returns false when the input has no more
-    // whole frames, either because it ended or because of a problem, which
-    // pending_error() then names. A problem with the frame read ahead is held
-    // back until the frames before it are done, so that none is lost.
+    // Moves on to the next frame of the range. Returns false when there is
+    // none, either because the input or the range ended or because of a
+    // problem, which pending_error() then names. A problem with the frame
+    // read ahead is held back until the frames before it are done, so that
+    // none is lost.
     bool Advance();
 
     const DecodedFrame& current() const { return *current_; }
+    FrameNeighbourhood Neighbourhood() const;
 
     // The clip's length as the filter must see it at the current frame: the
     // known length of a file, but never beyond what the window can serve
@@ -48,15 +71,19 @@ public:
     const std::optional<std::string>& pending_error() const { return pending_error_; }
 
 private:
+    class FramePool;
+
     void ReadAhead();
+    void Shift();
 
     Y4mReader& reader_;
     const SampleConverter& converter_;
+    FrameRange range_;
     std::optional<int64_t> known_frame_count_;
-    std::optional<DecodedFrame> previous_;
-    std::optional<DecodedFrame> current_;
-    std::optional<DecodedFrame> next_;
-    DecodedFrame spare_;  // recycled storage for the next read
+    std::shared_ptr<FramePool> pool_;
+    std::shared_ptr<const DecodedFrame> previous_;
+    std::shared_ptr<const DecodedFrame> current_;
+    std::shared_ptr<const DecodedFrame> next_;
     std::optional<std::string> pending_error_;
 };
 

@@ -1,5 +1,6 @@
 #include "host/frame_limits.h"
 #include "host/options.h"
+#include "host/parallel_filter.h"
 
 #include <CLI/CLI.hpp>
 
@@ -78,6 +79,8 @@ void AddCheckboxOptions(CLI::App& app, FilterSettings& settings) {
 struct RawHostOptions {
     HostOptions options;
     std::vector<std::string> snapshot_texts;
+    std::string frames_text;
+    std::string cpu_text;
 };
 
 void AddHostOptions(CLI::App& app, RawHostOptions& raw) {
@@ -96,6 +99,41 @@ void AddHostOptions(CLI::App& app, RawHostOptions& raw) {
     app.add_option("--demo", options.demo_directory,
                    "make a sample clip in DIR, filter it and write input, output, statistics and snapshots there")
         ->type_name("DIR");
+}
+
+// Speed and scale: threads, instruction set, segments.
+constexpr int32_t kMaxThreads = 1024;
+
+void AddScaleOptions(CLI::App& app, RawHostOptions& raw) {
+    app.add_option("--threads", raw.options.threads,
+                   "frames filtered at once, each by a filter of its own (default: every core this process may "
+                   "use); at most " + std::to_string(ParallelFilter::kFramesInFlightPerWorker) +
+                       " frames per thread are held in memory besides the two neighbours; the output is the same "
+                       "for every N")
+        ->check(CLI::Range(1, kMaxThreads))
+        ->type_name("N");
+    app.add_option("--cpu", raw.cpu_text,
+                   "use no instruction set beyond this one: scalar, sse2 or avx2 (default: the best this "
+                   "processor has, capped by MEDIANFILTER_CPU)")
+        ->type_name("LEVEL");
+    app.add_option("--frames", raw.frames_text,
+                   "filter and write only COUNT frames from frame FIRST; the frames just outside are still read "
+                   "for --use-neighbours, so segments joined give the output of one run")
+        ->type_name("FIRST:COUNT");
+    app.add_flag("--count-frames", raw.options.count_frames, "print the number of frames of the input and exit");
+}
+
+std::optional<FrameRange> ParseFrameRange(const std::string& text) {
+    const std::size_t separator = text.find(':');
+    if (separator == std::string::npos) {
+        return std::nullopt;
+    }
+    const std::optional<int64_t> first = ParseWholeNumber(text.substr(0, separator));
+    const std::optional<int64_t> count = ParseWholeNumber(text.substr(separator + 1));
+    if (!first || !count || *count == 0 || *first >= INT32_MAX) {
+        return std::nullopt;
+    }
+    return FrameRange{*first, *count};
 }
 
 std::optional<SnapshotRequest> ParseSnapshot(const std::string& text) {
@@ -125,8 +163,32 @@ ParseOutcome Complete(RawHostOptions& raw) {
         }
         raw.options.snapshots.push_back(*request);
     }
+    if (!raw.frames_text.empty()) {
+        const std::optional<FrameRange> range = ParseFrameRange(raw.frames_text);
+        if (!range) {
+            return Refuse("--frames takes FIRST:COUNT, two whole numbers with COUNT at least 1, not '" +
+                          raw.frames_text + "'");
+        }
+        raw.options.frames = *range;
+    }
+    for (const SnapshotRequest& snapshot : raw.options.snapshots) {
+        if (snapshot.frame_index < raw.options.frames.first || snapshot.frame_index >= raw.options.frames.End()) {
+            return Refuse("--snapshot of frame " + std::to_string(snapshot.frame_index) +
+                          " lies outside --frames " + raw.frames_text);
+        }
+    }
+    raw.options.cpu_cap = CpuCapFromEnvironment();
+    if (!raw.cpu_text.empty() && !ParseCpuLevel(raw.cpu_text.c_str(), raw.options.cpu_cap)) {
+        return Refuse("--cpu takes scalar, sse2 or avx2, not '" + raw.cpu_text + "'");
+    }
     const HostOptions& options = raw.options;
     const bool have_streams = !options.input_path.empty() && !options.output_path.empty();
+    if (options.count_frames && !options.input_path.empty() && options.output_path.empty()) {
+        ParseOutcome outcome;
+        outcome.run = true;
+        outcome.options = raw.options;
+        return outcome;
+    }
     if (options.demo_directory.empty() && !have_streams) {
         return Refuse("an input and an output are needed (- for standard input or output), or --demo DIR");
     }
@@ -149,6 +211,7 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv) {
     AddSliderOptions(app, raw.options.settings);
     AddCheckboxOptions(app, raw.options.settings);
     AddHostOptions(app, raw);
+    AddScaleOptions(app, raw);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "filter/kernels.h"
 #include "filter/settings.h"
+#include "host/frame_range.h"
 
 namespace medianfilter::host {
 
@@ -21,6 +23,13 @@ struct HostOptions {
     std::vector<SnapshotRequest> snapshots;
     bool quiet = false;
     std::string demo_directory;  // set: make and filter the sample clip there
+    // Scale: frames filtered at once (0: one per core the process may use),
+    // the highest instruction set of the filter, the frames to filter, and
+    // whether to print the input's frame count instead.
+    int32_t threads = 0;
+    CpuLevel cpu_cap = CpuLevel::kAvx2;
+    FrameRange frames;
+    bool count_frames = false;
 };
 
 struct ParseOutcome {

@@ -23,27 +23,32 @@ SnapshotMaker::SnapshotMaker(const FilterSettings& settings, const FrameGeometry
     }
 }
 
-const Pixel* SnapshotMaker::RenderDisplay(const FrameWindow& window, const FrameBuffers& filtered) {
-    const std::vector<Pixel>& input = window.current().image;
+bool SnapshotMaker::Wants(int64_t frame_index) const {
+    return std::any_of(requests_.begin(), requests_.end(),
+                       [frame_index](const SnapshotRequest& request) { return request.frame_index == frame_index; });
+}
+
+const Pixel* SnapshotMaker::RenderDisplay(const FrameNeighbourhood& neighbourhood, const FrameBuffers& filtered) {
+    const std::vector<Pixel>& input = neighbourhood.current->image;
     display_current_ = input;
     display_work_.resize(input.size());
     FrameBuffers frame{display_current_.data(), display_work_.data(), filtered.geometry, filtered.frame_index,
                        filtered.frame_count};
-    ClipFrameServices previewing(window, kPreviewing);
+    ClipFrameServices previewing(neighbourhood, kPreviewing);
     display_filter_->Process(frame, previewing, nullptr);
     return frame.current_image;
 }
 
-void SnapshotMaker::TakeWanted(const FrameWindow& window, const FrameBuffers& filtered) {
+void SnapshotMaker::TakeWanted(const FrameNeighbourhood& frame, const FrameBuffers& filtered) {
     const Pixel* display = nullptr;
     for (const SnapshotRequest& request : requests_) {
-        if (request.frame_index != window.current().index) {
+        if (request.frame_index != frame.current->index) {
             continue;
         }
         if (display == nullptr) {
-            display = RenderDisplay(window, filtered);
+            display = RenderDisplay(frame, filtered);
         }
-        WritePanelsPng(request.path, filtered.geometry, {window.current().image.data(), filtered.current_image, display});
+        WritePanelsPng(request.path, filtered.geometry, {frame.current->image.data(), filtered.current_image, display});
     }
 }
 

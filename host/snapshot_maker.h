@@ -18,16 +18,19 @@ class SnapshotMaker {
 public:
     SnapshotMaker(const FilterSettings& settings, const FrameGeometry& geometry, std::vector<SnapshotRequest> requests);
 
-    // Writes every snapshot asked of the window's current frame.
-    // Throws HostError when one cannot be written.
-    void TakeWanted(const FrameWindow& window, const FrameBuffers& filtered);
+    // Whether any snapshot is of this frame.
+    bool Wants(int64_t frame_index) const;
+
+    // Writes every snapshot asked of the frame's current picture, given the
+    // filter's result. Throws HostError when one cannot be written.
+    void TakeWanted(const FrameNeighbourhood& frame, const FrameBuffers& filtered);
 
     // Throws HostError naming the first snapshot whose frame the clip did
     // not have.
     void CheckAllTaken(int64_t frames_in_clip) const;
 
 private:
-    const Pixel* RenderDisplay(const FrameWindow& window, const FrameBuffers& filtered);
+    const Pixel* RenderDisplay(const FrameNeighbourhood& frame, const FrameBuffers& filtered);
 
     std::vector<SnapshotRequest> requests_;
     std::unique_ptr<FilterInstance> display_filter_;

@@ -64,10 +64,11 @@ TEST_P(WindowAtTheEnds, HandsOverThePreviousAndNextFramesAndAnHonestLength) {
     std::unique_ptr<Y4mReader> reader = OpenClip(NumberedClip(kFrames).Bytes());
     const SampleConverter converter(8);
     FrameWindow window(*reader, converter);
-    ClipFrameServices services(window, kWritingOutput);
     EXPECT_EQ(window.KnownFrameCount().has_value(), GetParam().regular_file);
     for (int index = 0; index < kFrames; ++index) {
         ASSERT_TRUE(window.Advance());
+        const FrameNeighbourhood neighbourhood = window.Neighbourhood();
+        ClipFrameServices services(neighbourhood, kWritingOutput);
         EXPECT_EQ(window.current().index, index);
         EXPECT_EQ(FrameShownBy(window.current().image.data(), converter), index);
         const bool last = index == kFrames - 1;
