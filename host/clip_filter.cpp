@@ -136,13 +136,14 @@ ClipRun::ClipRun(const HostOptions& options, bool show_progress)
 
 void ClipRun::WriteFilteredFrame(FilteredFrame& filtered) {
     const DecodedFrame& frame = *filtered.frame.current;
-    writer_->WriteFrame(frame.index, frame.raw.header_line, filtered.output_samples);
+    const int64_t index = frame.index();
+    writer_->WriteFrame(index, frame.raw().header_line, filtered.output_samples);
     if (stats_) {
-        stats_->WriteRow(frame.index, filtered.report);
+        stats_->WriteRow(index, filtered.report);
     }
-    if (snapshots_.Wants(frame.index)) {
+    if (snapshots_.Wants(index)) {
         FrameBuffers result{filtered.result.data(), nullptr, FilterGeometry(format_),
-                            static_cast<int32_t>(frame.index), filtered.frame.frame_count_for_filter};
+                            static_cast<int32_t>(index), filtered.frame.frame_count_for_filter};
         snapshots_.TakeWanted(filtered.frame, result);
     }
     ++summary_.frames;

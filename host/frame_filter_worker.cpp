@@ -20,17 +20,17 @@ FrameFilterWorker::FrameFilterWorker(const WorkerSetup& setup)
 
 void FrameFilterWorker::Filter(const FrameNeighbourhood& frame, bool keep_result, FilteredFrame& out) {
     const DecodedFrame& input = *frame.current;
-    std::copy(input.image.begin(), input.image.end(), current_buffer_.begin());
+    const std::vector<Pixel>& image = input.Image();
+    std::copy(image.begin(), image.end(), current_buffer_.begin());
     FrameBuffers buffers{current_buffer_.data(), work_buffer_.data(), FilterGeometry(format_),
-                         static_cast<int32_t>(input.index), frame.frame_count_for_filter};
+                         static_cast<int32_t>(input.index()), frame.frame_count_for_filter};
     ClipFrameServices services(frame, writing_output_answer_);
     out.frame = frame;
     out.report = FrameReport{};
     filter_.Process(buffers, services, &out.report);
-    EncodePicture(format_, converter_, input.raw.samples, input.image.data(), buffers.current_image,
-                  out.output_samples);
+    EncodePicture(format_, converter_, input.raw().samples, image.data(), buffers.current_image, out.output_samples);
     if (keep_result) {
-        out.result.assign(buffers.current_image, buffers.current_image + input.image.size());
+        out.result.assign(buffers.current_image, buffers.current_image + image.size());
     } else {
         out.result.clear();
     }

@@ -41,10 +41,27 @@ private:
     std::vector<std::unique_ptr<DecodedFrame>> free_;
 };
 
+void DecodedFrame::Reset(int64_t index, const VideoFormat& format, const SampleConverter& converter) {
+    const std::lock_guard<std::mutex> lock(decoding_);
+    index_ = index;
+    format_ = &format;
+    converter_ = &converter;
+    decoded_ = false;
+}
+
+const std::vector<Pixel>& DecodedFrame::Image() const {
+    const std::lock_guard<std::mutex> lock(decoding_);
+    if (!decoded_) {
+        DecodePicture(*format_, *converter_, raw_.samples, image_);
+        decoded_ = true;
+    }
+    return image_;
+}
+
 const Pixel* FrameNeighbourhood::ImageOf(int64_t frame_number) const {
     for (const std::shared_ptr<const DecodedFrame>* frame : {&previous, &current, &next}) {
-        if (*frame && (*frame)->index == frame_number) {
-            return (*frame)->image.data();
+        if (*frame && (*frame)->index() == frame_number) {
+            return (*frame)->Image().data();
         }
     }
     return nullptr;
@@ -96,15 +113,14 @@ void FrameWindow::ReadAhead() {
     }
     std::shared_ptr<DecodedFrame> frame = pool_->Take();
     try {
-        if (!reader_.ReadFrame(frame->raw)) {
+        if (!reader_.ReadFrame(frame->raw())) {
             return;
         }
     } catch (const HostError& error) {
         pending_error_ = error.what();
         return;
     }
-    frame->index = index;
-    DecodePicture(reader_.header().format, converter_, frame->raw.samples, frame->image);
+    frame->Reset(index, reader_.header().format, converter_);
     next_ = std::move(frame);
 }
 
@@ -117,11 +133,11 @@ void FrameWindow::Shift() {
 
 bool FrameWindow::Advance() {
     for (;;) {
-        if (!next_ || next_->index >= range_.End()) {
+        if (!next_ || next_->index() >= range_.End()) {
             return false;
         }
         Shift();
-        if (current_->index >= range_.first) {
+        if (current_->index() >= range_.first) {
             return true;
         }
     }
@@ -132,7 +148,7 @@ FrameNeighbourhood FrameWindow::Neighbourhood() const {
 }
 
 int32_t FrameWindow::FrameCountForFilter() const {
-    const int64_t index = current_->index;
+    const int64_t index = current_->index();
     if (!next_) {
         return static_cast<int32_t>(index + 1);
     }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,10 +14,31 @@
 
 namespace medianfilter::host {
 
-struct DecodedFrame {
-    int64_t index = 0;
-    RawFrame raw;
-    std::vector<Pixel> image;  // the frame as it came, on the filter's scale
+// A frame as it came, and its picture on the filter's scale, decoded on
+// first use by whichever thread asks first: the workers decode in parallel,
+// and a neighbour the filter never asks for is never decoded.
+class DecodedFrame {
+public:
+    DecodedFrame() = default;
+    DecodedFrame(const DecodedFrame&) = delete;
+    DecodedFrame& operator=(const DecodedFrame&) = delete;
+
+    // Takes a frame just read, to be decoded with this layout and scale.
+    void Reset(int64_t index, const VideoFormat& format, const SampleConverter& converter);
+
+    int64_t index() const { return index_; }
+    RawFrame& raw() { return raw_; }
+    const RawFrame& raw() const { return raw_; }
+    const std::vector<Pixel>& Image() const;
+
+private:
+    int64_t index_ = 0;
+    RawFrame raw_;
+    const VideoFormat* format_ = nullptr;
+    const SampleConverter* converter_ = nullptr;
+    mutable std::mutex decoding_;
+    mutable bool decoded_ = false;
+    mutable std::vector<Pixel> image_;
 };
 
 // A frame to filter with what the editor would hand the filter for it: the

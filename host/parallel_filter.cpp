@@ -85,7 +85,7 @@ void ParallelFilter::FilterFrames(FrameFilterWorker& worker) {
         }
         Outcome outcome;
         try {
-            worker.Filter(job.frame, keep_ && keep_(job.frame.current->index), outcome.filtered);
+            worker.Filter(job.frame, keep_ && keep_(job.frame.current->index()), outcome.filtered);
         } catch (...) {
             outcome.failure = std::current_exception();
         }

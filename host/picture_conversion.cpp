@@ -37,23 +37,34 @@ public:
           chroma_row_bytes_(static_cast<std::size_t>(chroma_width_) * sizeof(Sample)) {}
 
     void Decode(const uint8_t* samples, Pixel* image) const {
+        // Grey decodes as 4:4:4 with every colour difference zero.
+        const std::size_t chroma_values = static_cast<std::size_t>(HasChroma(format_) ? chroma_width_ : format_.width);
+        std::vector<int16_t> cb(chroma_values);
+        std::vector<int16_t> cr(chroma_values);
+        const uint8_t* cb_plane = samples + LumaPlaneBytes(format_);
+        const uint8_t* cr_plane = cb_plane + ChromaPlaneBytes(format_);
+        int32_t decoded_chroma_row = -1;
         for (int32_t y = 0; y < format_.height; ++y) {
-            rows::DecodeLuma<Sample>(samples + y * luma_row_bytes_, format_.width, converter_, Row(image, y));
-        }
-        if (!HasChroma(format_)) {
-            for (int32_t y = 0; y < format_.height; ++y) {
-                rows::NeutralChroma(format_.width, Row(image, y));
+            const int32_t cy = y >> format_.chroma_shift_y;
+            if (HasChroma(format_) && cy != decoded_chroma_row) {
+                rows::DecodeChromaSamples<Sample>(cb_plane + cy * chroma_row_bytes_, chroma_width_, converter_,
+                                                  cb.data());
+                rows::DecodeChromaSamples<Sample>(cr_plane + cy * chroma_row_bytes_, chroma_width_, converter_,
+                                                  cr.data());
+                decoded_chroma_row = cy;
             }
-            return;
+            rows::DecodeRow<Sample, kShiftX>(samples + y * luma_row_bytes_, cb.data(), cr.data(), format_.width,
+                                             converter_, Row(image, y));
         }
-        DecodeChroma(samples + LumaPlaneBytes(format_), image);
     }
 
     void Encode(const Pixel* decoded, const Pixel* result, uint8_t* samples) const {
         for (int32_t y = 0; y < format_.height; ++y) {
             const std::size_t at = Offset(y, format_.width);
-            rows::EncodeLuma<Sample>(decoded + at, result + at, format_.width, converter_,
-                                     samples + y * luma_row_bytes_);
+            if (!rows::Unchanged(decoded + at, result + at, format_.width)) {
+                rows::EncodeLuma<Sample>(decoded + at, result + at, format_.width, converter_,
+                                         samples + y * luma_row_bytes_);
+            }
         }
         if (!HasChroma(format_)) {
             return;
@@ -66,18 +77,9 @@ public:
 private:
     Pixel* Row(Pixel* image, int32_t y) const { return image + Offset(y, format_.width); }
 
-    void DecodeChroma(const uint8_t* cb_plane, Pixel* image) const {
-        const uint8_t* cr_plane = cb_plane + ChromaPlaneBytes(format_);
-        std::vector<int16_t> cb(static_cast<std::size_t>(chroma_width_));
-        std::vector<int16_t> cr(static_cast<std::size_t>(chroma_width_));
-        for (int32_t cy = 0; cy < ChromaHeight(format_); ++cy) {
-            rows::DecodeChromaSamples<Sample>(cb_plane + cy * chroma_row_bytes_, chroma_width_, converter_, cb.data());
-            rows::DecodeChromaSamples<Sample>(cr_plane + cy * chroma_row_bytes_, chroma_width_, converter_, cr.data());
-            const CoveredRows covered = Covered(format_, cy);
-            for (int32_t y = covered.begin; y < covered.end; ++y) {
-                rows::SpreadChroma<kShiftX>(cb.data(), cr.data(), format_.width, Row(image, y));
-            }
-        }
+    bool RowsUnchanged(const Pixel* decoded, const Pixel* result, CoveredRows covered) const {
+        const std::size_t at = Offset(covered.begin, format_.width);
+        return rows::Unchanged(decoded + at, result + at, (covered.end - covered.begin) * format_.width);
     }
 
     // A chroma sample none of whose pixels changed keeps the input's value;
@@ -86,9 +88,12 @@ private:
         std::vector<int32_t> sum(static_cast<std::size_t>(chroma_width_));
         std::vector<uint8_t> changed(static_cast<std::size_t>(chroma_width_));
         for (int32_t cy = 0; cy < ChromaHeight(format_); ++cy) {
+            const CoveredRows covered = Covered(format_, cy);
+            if (RowsUnchanged(decoded, result, covered)) {
+                continue;
+            }
             std::fill(sum.begin(), sum.end(), 0);
             std::fill(changed.begin(), changed.end(), uint8_t{0});
-            const CoveredRows covered = Covered(format_, cy);
             for (int32_t y = covered.begin; y < covered.end; ++y) {
                 const std::size_t at = Offset(y, format_.width);
                 rows::TallyChroma<kShiftX>(decoded + at, result + at, format_.width, component,

@@ -28,13 +28,6 @@ void StoreSample(uint8_t* row, int32_t x, uint32_t value) {
 }
 
 template <typename Sample>
-void DecodeLuma(const uint8_t* row, int32_t width, const SampleConverter& converter, Pixel* pixels) {
-    for (int32_t x = 0; x < width; ++x) {
-        pixels[x].y = converter.LumaToFilter(LoadSample<Sample>(row, x));
-    }
-}
-
-template <typename Sample>
 void DecodeChromaSamples(const uint8_t* row, int32_t chroma_width, const SampleConverter& converter,
                          int16_t* values) {
     for (int32_t cx = 0; cx < chroma_width; ++cx) {
@@ -42,20 +35,20 @@ void DecodeChromaSamples(const uint8_t* row, int32_t chroma_width, const SampleC
     }
 }
 
-// Spreads one row of decoded colour differences over the pixels they cover.
-template <int32_t kShiftX>
-void SpreadChroma(const int16_t* cb, const int16_t* cr, int32_t width, Pixel* pixels) {
+// One row of pixels from its luma samples and the decoded colour
+// differences of its chroma row, each spread over the pixels it covers.
+template <typename Sample, int32_t kShiftX>
+void DecodeRow(const uint8_t* luma_row, const int16_t* cb, const int16_t* cr, int32_t width,
+               const SampleConverter& converter, Pixel* pixels) {
     for (int32_t x = 0; x < width; ++x) {
-        pixels[x].cb = cb[x >> kShiftX];
-        pixels[x].cr = cr[x >> kShiftX];
+        pixels[x] = Pixel{converter.LumaToFilter(LoadSample<Sample>(luma_row, x)), cb[x >> kShiftX], cr[x >> kShiftX]};
     }
 }
 
-inline void NeutralChroma(int32_t width, Pixel* pixels) {
-    for (int32_t x = 0; x < width; ++x) {
-        pixels[x].cb = 0;
-        pixels[x].cr = 0;
-    }
+// Whether the filter left a run of pixels exactly as decoding gave it, the
+// common case that lets a row's samples stay as they came.
+inline bool Unchanged(const Pixel* decoded, const Pixel* result, int32_t count) {
+    return std::memcmp(decoded, result, static_cast<std::size_t>(count) * sizeof(Pixel)) == 0;
 }
 
 // Only pixels whose luma the filter changed get a new sample; the rest keep

@@ -29,7 +29,7 @@ bool SnapshotMaker::Wants(int64_t frame_index) const {
 }
 
 const Pixel* SnapshotMaker::RenderDisplay(const FrameNeighbourhood& neighbourhood, const FrameBuffers& filtered) {
-    const std::vector<Pixel>& input = neighbourhood.current->image;
+    const std::vector<Pixel>& input = neighbourhood.current->Image();
     display_current_ = input;
     display_work_.resize(input.size());
     FrameBuffers frame{display_current_.data(), display_work_.data(), filtered.geometry, filtered.frame_index,
@@ -42,13 +42,13 @@ const Pixel* SnapshotMaker::RenderDisplay(const FrameNeighbourhood& neighbourhoo
 void SnapshotMaker::TakeWanted(const FrameNeighbourhood& frame, const FrameBuffers& filtered) {
     const Pixel* display = nullptr;
     for (const SnapshotRequest& request : requests_) {
-        if (request.frame_index != frame.current->index) {
+        if (request.frame_index != frame.current->index()) {
             continue;
         }
         if (display == nullptr) {
             display = RenderDisplay(frame, filtered);
         }
-        WritePanelsPng(request.path, filtered.geometry, {frame.current->image.data(), filtered.current_image, display});
+        WritePanelsPng(request.path, filtered.geometry, {frame.current->Image().data(), filtered.current_image, display});
     }
 }
 

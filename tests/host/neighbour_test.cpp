@@ -69,8 +69,8 @@ TEST_P(WindowAtTheEnds, HandsOverThePreviousAndNextFramesAndAnHonestLength) {
         ASSERT_TRUE(window.Advance());
         const FrameNeighbourhood neighbourhood = window.Neighbourhood();
         ClipFrameServices services(neighbourhood, kWritingOutput);
-        EXPECT_EQ(window.current().index, index);
-        EXPECT_EQ(FrameShownBy(window.current().image.data(), converter), index);
+        EXPECT_EQ(window.current().index(), index);
+        EXPECT_EQ(FrameShownBy(window.current().Image().data(), converter), index);
         const bool last = index == kFrames - 1;
         // A pipe's length is known only at its end; before that the next frame is all the filter needs.
         const int expected_count = GetParam().regular_file || last ? kFrames : index + 2;
