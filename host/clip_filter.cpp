@@ -81,6 +81,7 @@ std::unique_ptr<Y4mReader> OpenChecked(const HostOptions& options) {
     std::unique_ptr<Y4mReader> reader = Y4mReader::Open(options.input_path);
     CheckFrameSize(reader->header().format);
     RefuseToOverwriteInputWithAnyOutput(options);
+    RequireRangeStartInFile(options.frames, reader->FrameCountFromSize());
     return reader;
 }
 

@@ -58,6 +58,13 @@ const std::vector<Pixel>& DecodedFrame::Image() const {
     return image_;
 }
 
+void RequireRangeStartInFile(const FrameRange& range, std::optional<int64_t> known_frame_count) {
+    if (known_frame_count && range.first >= *known_frame_count) {
+        throw HostError("--frames starts at frame " + std::to_string(range.first) + ", but the input has only " +
+                        std::to_string(*known_frame_count) + " frames, numbered from 0");
+    }
+}
+
 const Pixel* FrameNeighbourhood::ImageOf(int64_t frame_number) const {
     for (const std::shared_ptr<const DecodedFrame>* frame : {&previous, &current, &next}) {
         if (*frame && (*frame)->index() == frame_number) {
@@ -66,17 +73,6 @@ const Pixel* FrameNeighbourhood::ImageOf(int64_t frame_number) const {
     }
     return nullptr;
 }
-
-namespace {
-
-void RequireRangeStartInFile(const FrameRange& range, std::optional<int64_t> known_frame_count) {
-    if (known_frame_count && range.first >= *known_frame_count) {
-        throw HostError("--frames starts at frame " + std::to_string(range.first) + ", but the input has only " +
-                        std::to_string(*known_frame_count) + " frames, numbered from 0");
-    }
-}
-
-}  // namespace
 
 FrameWindow::FrameWindow(Y4mReader& reader, const SampleConverter& converter, FrameRange range)
     : reader_(reader),

@@ -55,6 +55,9 @@ struct FrameNeighbourhood {
     const Pixel* ImageOf(int64_t frame_number) const;
 };
 
+// Throws HostError when a range starts at or beyond the known end of the input.
+void RequireRangeStartInFile(const FrameRange& range, std::optional<int64_t> known_frame_count);
+
 // The decoded frames around the one being filtered: the previous, the
 // current and the next, as a video editor keeps them for the filter's
 // neighbour requests. It reads one frame ahead, so that on a pipe, whose

@@ -19,4 +19,10 @@ void FillLuma(TestClip& clip, int frame, uint32_t level8);
 // light, as a moving edge of woven fields does: judged interlaced.
 void AddCombedBlockFrame(TestClip& clip);
 
+// Frames with work in them for every part of the filter: flat ground whose
+// level drifts from frame to frame, random impulses of which some recur in
+// the next frame (kept by the temporal gate), and every third frame combed
+// (judged interlaced). 64 by 32, 4:2:0.
+TestClip BusyClip(int frames, uint32_t seed);
+
 }  // namespace medianfilter::host::testing
