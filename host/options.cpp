@@ -107,10 +107,10 @@ constexpr int32_t kMaxThreads = 1024;
 void AddScaleOptions(CLI::App& app, RawHostOptions& raw) {
     app.add_option("--threads", raw.options.threads,
                    "frames filtered at once, each by a filter of its own (default: every core this process may "
-                   "use); at most " + std::to_string(ParallelFilter::kFramesInFlightPerWorker) +
-                       " frames per thread are held in memory besides the two neighbours; the output is the same "
-                       "for every N")
-        ->check(CLI::Range(1, kMaxThreads))
+                   "use, at most " + std::to_string(kMaxThreads) + "); memory holds at most " +
+                       std::to_string(ParallelFilter::kFramesInFlightPerWorker) +
+                       " frames per thread and 3 more read ahead; the output is the same for every N")
+        ->check(CLI::Range(1, kMaxThreads).description(""))
         ->type_name("N");
     app.add_option("--cpu", raw.cpu_text,
                    "use no instruction set beyond this one: scalar, sse2 or avx2 (default: the best this "
