@@ -8,8 +8,6 @@
 namespace medianfilter::host {
 namespace {
 
-using ColourDifference = int16_t Pixel::*;
-
 std::size_t Offset(int32_t row, int32_t row_length) {
     return static_cast<std::size_t>(row) * static_cast<std::size_t>(row_length);
 }
@@ -69,9 +67,7 @@ public:
         if (!HasChroma(format_)) {
             return;
         }
-        uint8_t* cb_plane = samples + LumaPlaneBytes(format_);
-        EncodeChroma(&Pixel::cb, decoded, result, cb_plane);
-        EncodeChroma(&Pixel::cr, decoded, result, cb_plane + ChromaPlaneBytes(format_));
+        EncodeChroma(decoded, result, samples + LumaPlaneBytes(format_));
     }
 
 private:
@@ -84,28 +80,34 @@ private:
 
     // A chroma sample none of whose pixels changed keeps the input's value;
     // a changed one takes the rounded average of its covered pixels.
-    void EncodeChroma(ColourDifference component, const Pixel* decoded, const Pixel* result, uint8_t* plane) const {
-        std::vector<int32_t> sum(static_cast<std::size_t>(chroma_width_));
-        std::vector<uint8_t> changed(static_cast<std::size_t>(chroma_width_));
+    void EncodeChroma(const Pixel* decoded, const Pixel* result, uint8_t* cb_plane) const {
+        uint8_t* cr_plane = cb_plane + ChromaPlaneBytes(format_);
+        const auto width = static_cast<std::size_t>(chroma_width_);
+        std::vector<int32_t> sums(2 * width);
+        std::vector<uint8_t> changed(2 * width);
+        const rows::ChromaTally tally{sums.data(), sums.data() + width, changed.data(), changed.data() + width};
         for (int32_t cy = 0; cy < ChromaHeight(format_); ++cy) {
             const CoveredRows covered = Covered(format_, cy);
             if (RowsUnchanged(decoded, result, covered)) {
                 continue;
             }
-            std::fill(sum.begin(), sum.end(), 0);
+            std::fill(sums.begin(), sums.end(), 0);
             std::fill(changed.begin(), changed.end(), uint8_t{0});
             for (int32_t y = covered.begin; y < covered.end; ++y) {
                 const std::size_t at = Offset(y, format_.width);
-                rows::TallyChroma<kShiftX>(decoded + at, result + at, format_.width, component,
-                                           rows::ChromaTally{sum.data(), changed.data()});
+                rows::TallyChroma<kShiftX>(decoded + at, result + at, format_.width, tally);
             }
-            uint8_t* row = plane + cy * chroma_row_bytes_;
-            for (int32_t cx = 0; cx < chroma_width_; ++cx) {
-                if (changed[static_cast<std::size_t>(cx)] != 0) {
-                    const int64_t count = int64_t{CoveredColumns(cx)} * (covered.end - covered.begin);
-                    const auto average = static_cast<int32_t>(DivideRounded(sum[static_cast<std::size_t>(cx)], count));
-                    rows::StoreSample<Sample>(row, cx, converter_.ChromaFromFilter(average));
-                }
+            const int32_t rows_covered = covered.end - covered.begin;
+            StoreChanged(tally.cb_sum, tally.cb_changed, rows_covered, cb_plane + cy * chroma_row_bytes_);
+            StoreChanged(tally.cr_sum, tally.cr_changed, rows_covered, cr_plane + cy * chroma_row_bytes_);
+        }
+    }
+
+    void StoreChanged(const int32_t* sums, const uint8_t* changed, int32_t rows_covered, uint8_t* row) const {
+        for (int32_t cx = 0; cx < chroma_width_; ++cx) {
+            if (changed[cx] != 0) {
+                const int32_t average = rows::RoundedAverage(sums[cx], CoveredColumns(cx) * rows_covered);
+                rows::StoreSample<Sample>(row, cx, converter_.ChromaFromFilter(average));
             }
         }
     }

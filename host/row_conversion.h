@@ -63,20 +63,35 @@ void EncodeLuma(const Pixel* decoded, const Pixel* result, int32_t width, const 
     }
 }
 
-// Sums and change marks of one colour difference per chroma sample,
+// Sums and change marks of both colour differences per chroma sample,
 // gathered over the covered pixels of one pixel row.
 struct ChromaTally {
-    int32_t* sum;
-    uint8_t* changed;
+    int32_t* cb_sum;
+    int32_t* cr_sum;
+    uint8_t* cb_changed;
+    uint8_t* cr_changed;
 };
 
 template <int32_t kShiftX>
-void TallyChroma(const Pixel* decoded, const Pixel* result, int32_t width, int16_t Pixel::*component,
-                 ChromaTally tally) {
+void TallyChroma(const Pixel* decoded, const Pixel* result, int32_t width, ChromaTally tally) {
     for (int32_t x = 0; x < width; ++x) {
         const int32_t cx = x >> kShiftX;
-        tally.sum[cx] += result[x].*component;
-        tally.changed[cx] |= static_cast<uint8_t>(result[x].*component != decoded[x].*component);
+        tally.cb_sum[cx] += result[x].cb;
+        tally.cr_sum[cx] += result[x].cr;
+        tally.cb_changed[cx] |= static_cast<uint8_t>(result[x].cb != decoded[x].cb);
+        tally.cr_changed[cx] |= static_cast<uint8_t>(result[x].cr != decoded[x].cr);
+    }
+}
+
+// The rounded average of count covered pixels (halves away from zero);
+// count is a power of two except at a right edge that cuts 4:1:1 short.
+inline int32_t RoundedAverage(int32_t sum, int32_t count) {
+    switch (count) {
+        case 1: return sum;
+        case 2: return static_cast<int32_t>(DivideRounded(sum, 2));
+        case 4: return static_cast<int32_t>(DivideRounded(sum, 4));
+        case 8: return static_cast<int32_t>(DivideRounded(sum, 8));
+        default: return static_cast<int32_t>(DivideRounded(sum, count));
     }
 }
 
