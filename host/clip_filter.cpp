@@ -158,6 +158,7 @@ ClipSummary ClipRun::Run() {
                               [this](int64_t frame_index) { return snapshots_.Wants(frame_index); });
         while (std::optional<FilteredFrame> filtered = frames.Next()) {
             WriteFilteredFrame(*filtered);
+            frames.Recycle(std::move(*filtered));
             progress_.FrameDone(summary_.frames);
         }
     } catch (...) {

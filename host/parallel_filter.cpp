@@ -83,7 +83,7 @@ void ParallelFilter::FilterFrames(FrameFilterWorker& worker) {
             job = std::move(jobs_.front());
             jobs_.pop_front();
         }
-        Outcome outcome;
+        Outcome outcome = TakeSpare();
         try {
             worker.Filter(job.frame, keep_ && keep_(job.frame.current->index()), outcome.filtered);
         } catch (...) {
@@ -95,6 +95,22 @@ void ParallelFilter::FilterFrames(FrameFilterWorker& worker) {
         }
         changed_.notify_all();
     }
+}
+
+ParallelFilter::Outcome ParallelFilter::TakeSpare() {
+    Outcome outcome;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (!spare_.empty()) {
+        outcome.filtered = std::move(spare_.back());
+        spare_.pop_back();
+    }
+    return outcome;
+}
+
+void ParallelFilter::Recycle(FilteredFrame&& written) {
+    written.frame = FrameNeighbourhood{};  // the input frames go back to the window's pool now
+    const std::lock_guard<std::mutex> lock(mutex_);
+    spare_.push_back(std::move(written));
 }
 
 std::optional<FilteredFrame> ParallelFilter::Next() {

@@ -42,6 +42,10 @@ public:
     // filtering a frame is thrown here, in that frame's place.
     std::optional<FilteredFrame> Next();
 
+    // Takes back a frame the caller has written, so that its buffers serve
+    // a later frame instead of being allocated (and faulted in) afresh.
+    void Recycle(FilteredFrame&& written);
+
 private:
     struct Job {
         int64_t sequence;
@@ -53,6 +57,7 @@ private:
     };
 
     void Stop();
+    Outcome TakeSpare();
     void ReadFrames();
     void FilterFrames(FrameFilterWorker& worker);
     int64_t InFlightLimit() const;
@@ -65,6 +70,7 @@ private:
     std::condition_variable changed_;
     std::deque<Job> jobs_;
     std::map<int64_t, Outcome> done_;
+    std::vector<FilteredFrame> spare_;
     int64_t frames_read_ = 0;
     int64_t frames_handed_ = 0;
     bool reading_done_ = false;
