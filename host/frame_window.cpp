@@ -152,8 +152,4 @@ int32_t FrameWindow::FrameCountForFilter() const {
     return static_cast<int32_t>(std::min<int64_t>(std::max(known_frame_count_.value_or(0), at_least), INT32_MAX));
 }
 
-const Pixel* FrameWindow::ImageOf(int64_t frame_number) const {
-    return Neighbourhood().ImageOf(frame_number);
-}
-
 }  // namespace medianfilter::host

@@ -90,9 +90,6 @@ public:
     // The number of frames when the input is a regular file.
     std::optional<int64_t> KnownFrameCount() const { return known_frame_count_; }
 
-    // The image of a frame held in the window, or null.
-    const Pixel* ImageOf(int64_t frame_number) const;
-
     const std::optional<std::string>& pending_error() const { return pending_error_; }
 
 private:
