@@ -11,7 +11,6 @@
 #include "host/frame_limits.h"
 #include "host/frame_window.h"
 #include "host/host_error.h"
-#include "host/picture_conversion.h"
 #include "host/parallel_filter.h"
 #include "host/progress.h"
 #include "host/snapshot_maker.h"
@@ -89,29 +88,32 @@ std::unique_ptr<StatsWriter> OpenStats(const std::string& path) {
     return path.empty() ? nullptr : std::make_unique<StatsWriter>(path);
 }
 
-int32_t WorkerCount(const HostOptions& options) {
-    return options.threads > 0 ? options.threads : UsableCores();
+// The frames the run will write, when the input's length is known.
+std::optional<int64_t> FramesToWrite(std::optional<int64_t> known_frame_count, const FrameRange& range) {
+    if (!known_frame_count) {
+        return std::nullopt;
+    }
+    const int64_t after_first = std::max<int64_t>(0, *known_frame_count - range.first);
+    return std::min(after_first, range.count);
+}
+
+// No more workers than a file has frames to filter.
+int32_t WorkerCount(const HostOptions& options, std::optional<int64_t> frames_to_write) {
+    const int32_t wanted = options.threads > 0 ? options.threads : UsableCores();
+    return static_cast<int32_t>(std::clamp<int64_t>(frames_to_write.value_or(wanted), 1, wanted));
 }
 
 // Every worker is made before any thread starts, so a frame size too big
 // for the memory fails here, before the first frame.
-std::vector<std::unique_ptr<FrameFilterWorker>> MakeWorkers(const HostOptions& options, const VideoFormat& format) {
-    WorkerSetup setup{options.settings, format, OutputCombMapNeed(options), InstanceSetup{options.cpu_cap, {}},
-                      WritingOutputAnswer(options.settings)};
+std::vector<std::unique_ptr<FrameFilterWorker>> MakeWorkers(const HostOptions& options, const Y4mReader& reader) {
+    const WorkerSetup setup{options.settings, reader.header().format, OutputCombMapNeed(options),
+                            InstanceSetup{options.cpu_cap, {}}, WritingOutputAnswer(options.settings)};
     std::vector<std::unique_ptr<FrameFilterWorker>> workers;
-    for (int32_t i = 0; i < WorkerCount(options); ++i) {
+    const int32_t count = WorkerCount(options, FramesToWrite(reader.FrameCountFromSize(), options.frames));
+    for (int32_t i = 0; i < count; ++i) {
         workers.push_back(std::make_unique<FrameFilterWorker>(setup));
     }
     return workers;
-}
-
-// The frames the run will write, when the input's length is known.
-std::optional<int64_t> FramesToWrite(const FrameWindow& window, const FrameRange& range) {
-    if (!window.KnownFrameCount()) {
-        return std::nullopt;
-    }
-    const int64_t after_first = std::max<int64_t>(0, *window.KnownFrameCount() - range.first);
-    return std::min(after_first, range.count);
 }
 
 std::unique_ptr<Y4mWriter> OpenOutput(const std::string& path, const std::string& header_line) {
@@ -128,12 +130,12 @@ ClipRun::ClipRun(const HostOptions& options, bool show_progress)
       reader_(OpenChecked(options)),
       format_(reader_->header().format),
       converter_(format_.bit_depth),
-      workers_(MakeWorkers(options, format_)),
+      workers_(MakeWorkers(options, *reader_)),
       stats_(OpenStats(options.stats_path)),
       writer_(OpenOutput(options.output_path, reader_->header().line)),
       window_(*reader_, converter_, options.frames),
       snapshots_(options.settings, FilterGeometry(format_), options.snapshots),
-      progress_(show_progress, FramesToWrite(window_, options.frames)) {}
+      progress_(show_progress, FramesToWrite(window_.KnownFrameCount(), options.frames)) {}
 
 void ClipRun::WriteFilteredFrame(FilteredFrame& filtered) {
     const DecodedFrame& frame = *filtered.frame.current;
