@@ -3,6 +3,7 @@
 // gate, and up to the same frame when the input goes wrong.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 
 #include "tests/host/clip_builders.h"
@@ -132,6 +133,37 @@ TEST_P(ThreadCounts, OneAndFourThreadsWriteTheSameBytes) {
 
 INSTANTIATE_TEST_SUITE_P(Each, ThreadCounts, ::testing::ValuesIn(Scenarios()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A reader that ran ahead of the filter without bound would hold most of a
+// long clip in memory; the frames in flight per thread are fixed. The clip
+// is written frame by frame, so that the test process, whose size the
+// child's peak includes until it starts the program, stays small.
+void WriteRepeatedFrame(const std::string& path, const TestClip& one_frame, int frames) {
+    std::ofstream out(path, std::ios::binary);
+    out << one_frame.header_line() << '\n';
+    const std::vector<uint8_t>& samples = one_frame.frame(0);
+    for (int f = 0; f < frames; ++f) {
+        out << "FRAME\n";
+        out.write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(samples.size()));
+    }
+    ASSERT_TRUE(out.good());
+}
+
+TEST(ParallelMemory, StaysBoundedWhateverTheClipsLength) {
+    constexpr int kShortClip = 20, kLongClip = 600;
+    // The long clip holds 69 MB of samples and 276 MB of decoded pictures.
+    constexpr long kAllowedGrowthKib = 24 * 1024;
+    const TestClip one_frame = SmoothClip(Format420(), 320, 240, 1, 3);
+    TempDir dir;
+    long peaks[2] = {};
+    for (const int frames : {kShortClip, kLongClip}) {
+        WriteRepeatedFrame(dir.Path("in.y4m"), one_frame, frames);
+        const ProgramRun run = RunMedianFilter({"--quiet", "--threads", "2", dir.Path("in.y4m"), "/dev/null"});
+        ASSERT_EQ(run.exit_code, 0) << run.standard_error;
+        peaks[frames == kLongClip ? 1 : 0] = run.peak_memory_kib;
+    }
+    EXPECT_LT(peaks[1], peaks[0] + kAllowedGrowthKib) << "short clip " << peaks[0] << " KiB";
+}
 
 }  // namespace
 }  // namespace medianfilter::host::testing
