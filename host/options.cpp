@@ -195,6 +195,9 @@ ParseOutcome Complete(RawHostOptions& raw) {
     if (!options.demo_directory.empty() && !options.input_path.empty()) {
         return Refuse("--demo makes its own clip and takes no input or output");
     }
+    if (!options.demo_directory.empty() && !options.frames.Whole()) {
+        return Refuse("--demo filters its whole clip and takes no --frames");
+    }
     ParseOutcome outcome;
     outcome.run = true;
     outcome.options = raw.options;

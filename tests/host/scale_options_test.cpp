@@ -77,6 +77,13 @@ INSTANTIATE_TEST_SUITE_P(Each, RefusedScaleOption,
                                            Refused{{"--frames", "10:5", "--snapshot", "9:a.png"},
                                                    "--snapshot of frame 9 lies outside"}));
 
+TEST(ScaleOptions, TheDemoTakesNoSegment) {
+    const char* argv[] = {"medianfilter", "--demo", "dir", "--frames", "0:5"};
+    const ParseOutcome outcome = ParseCommandLine(5, argv);
+    EXPECT_FALSE(outcome.run);
+    EXPECT_NE(outcome.message.find("--demo filters its whole clip"), std::string::npos) << outcome.message;
+}
+
 TEST(ScaleOptions, HelpStatesTheFramesHeldPerThread) {
     const char* argv[] = {"medianfilter", "--help"};
     const ParseOutcome outcome = ParseCommandLine(2, argv);
