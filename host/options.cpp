@@ -136,6 +136,32 @@ std::optional<FrameRange> ParseFrameRange(const std::string& text) {
     return FrameRange{*first, *count};
 }
 
+// Reads --frames and --cpu; returns why the options cannot be used, if they cannot.
+std::optional<std::string> CompleteScaleOptions(RawHostOptions& raw) {
+    HostOptions& options = raw.options;
+    if (!raw.frames_text.empty()) {
+        const std::optional<FrameRange> range = ParseFrameRange(raw.frames_text);
+        if (!range) {
+            return "--frames takes FIRST:COUNT, two whole numbers with COUNT at least 1, not '" + raw.frames_text + "'";
+        }
+        options.frames = *range;
+    }
+    if (!options.demo_directory.empty() && !options.frames.Whole()) {
+        return "--demo filters its whole clip and takes no --frames";
+    }
+    for (const SnapshotRequest& snapshot : options.snapshots) {
+        if (snapshot.frame_index < options.frames.first || snapshot.frame_index >= options.frames.End()) {
+            return "--snapshot of frame " + std::to_string(snapshot.frame_index) + " lies outside --frames " +
+                   raw.frames_text;
+        }
+    }
+    options.cpu_cap = CpuCapFromEnvironment();
+    if (!raw.cpu_text.empty() && !ParseCpuLevel(raw.cpu_text.c_str(), options.cpu_cap)) {
+        return "--cpu takes scalar, sse2 or avx2, not '" + raw.cpu_text + "'";
+    }
+    return std::nullopt;
+}
+
 std::optional<SnapshotRequest> ParseSnapshot(const std::string& text) {
     const std::size_t separator = text.find(kSnapshotSeparator);
     if (separator == std::string::npos || separator + 1 == text.size()) {
@@ -163,40 +189,17 @@ ParseOutcome Complete(RawHostOptions& raw) {
         }
         raw.options.snapshots.push_back(*request);
     }
-    if (!raw.frames_text.empty()) {
-        const std::optional<FrameRange> range = ParseFrameRange(raw.frames_text);
-        if (!range) {
-            return Refuse("--frames takes FIRST:COUNT, two whole numbers with COUNT at least 1, not '" +
-                          raw.frames_text + "'");
-        }
-        raw.options.frames = *range;
-    }
-    for (const SnapshotRequest& snapshot : raw.options.snapshots) {
-        if (snapshot.frame_index < raw.options.frames.first || snapshot.frame_index >= raw.options.frames.End()) {
-            return Refuse("--snapshot of frame " + std::to_string(snapshot.frame_index) +
-                          " lies outside --frames " + raw.frames_text);
-        }
-    }
-    raw.options.cpu_cap = CpuCapFromEnvironment();
-    if (!raw.cpu_text.empty() && !ParseCpuLevel(raw.cpu_text.c_str(), raw.options.cpu_cap)) {
-        return Refuse("--cpu takes scalar, sse2 or avx2, not '" + raw.cpu_text + "'");
+    if (const std::optional<std::string> refusal = CompleteScaleOptions(raw)) {
+        return Refuse(*refusal);
     }
     const HostOptions& options = raw.options;
     const bool have_streams = !options.input_path.empty() && !options.output_path.empty();
-    if (options.count_frames && !options.input_path.empty() && options.output_path.empty()) {
-        ParseOutcome outcome;
-        outcome.run = true;
-        outcome.options = raw.options;
-        return outcome;
-    }
-    if (options.demo_directory.empty() && !have_streams) {
+    const bool counting = options.count_frames && !options.input_path.empty();
+    if (options.demo_directory.empty() && !have_streams && !counting) {
         return Refuse("an input and an output are needed (- for standard input or output), or --demo DIR");
     }
     if (!options.demo_directory.empty() && !options.input_path.empty()) {
         return Refuse("--demo makes its own clip and takes no input or output");
-    }
-    if (!options.demo_directory.empty() && !options.frames.Whole()) {
-        return Refuse("--demo filters its whole clip and takes no --frames");
     }
     ParseOutcome outcome;
     outcome.run = true;
