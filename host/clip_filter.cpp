@@ -1,18 +1,22 @@
 #include "host/clip_filter.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <optional>
 
 #include "host/clip_frame_services.h"
-#include "host/file_identity.h"
 #include "host/filter_instance.h"
 #include "host/frame_filter_worker.h"
 #include "host/frame_limits.h"
 #include "host/frame_window.h"
+#include "host/header_tags.h"
 #include "host/host_error.h"
+#include "host/interlace_mode.h"
+#include "host/output_paths.h"
 #include "host/parallel_filter.h"
 #include "host/progress.h"
+#include "host/run_summary.h"
 #include "host/snapshot_maker.h"
 #include "host/stats_writer.h"
 #include "host/usable_cores.h"
@@ -28,8 +32,8 @@ int32_t WritingOutputAnswer(const FilterSettings& settings) {
     return IsOn(settings.checkbox_values.data(), kCheckShowJudgement) ? kPreviewing : kWritingOutput;
 }
 
-CombMapNeed OutputCombMapNeed(const HostOptions& options) {
-    const int32_t* checkboxes = options.settings.checkbox_values.data();
+CombMapNeed OutputCombMapNeed(const FilterSettings& settings) {
+    const int32_t* checkboxes = settings.checkbox_values.data();
     const bool in_output = IsOn(checkboxes, kCheckInterlace) && IsOn(checkboxes, kCheckShowJudgement);
     return in_output ? CombMapNeed::kNeeded : CombMapNeed::kNotNeeded;
 }
@@ -52,36 +56,44 @@ public:
 private:
     // The writer's steps for one frame, in this order and in input order.
     void WriteFilteredFrame(FilteredFrame& filtered);
+    void Report();
 
     const HostOptions& options_;
+    RunSummary run_summary_;
     std::unique_ptr<Y4mReader> reader_;
     VideoFormat format_;
+    InterlacePlan interlace_;
     SampleConverter converter_;
     std::vector<std::unique_ptr<FrameFilterWorker>> workers_;
+    SnapshotMaker snapshots_;
     std::unique_ptr<StatsWriter> stats_;
     std::unique_ptr<Y4mWriter> writer_;
     FrameWindow window_;
-    SnapshotMaker snapshots_;
     ProgressReporter progress_;
     ClipSummary summary_;
 };
 
-void RefuseToOverwriteInputWithAnyOutput(const HostOptions& options) {
-    RefuseToOverwriteInput(options.input_path, options.output_path, "output");
-    if (!options.stats_path.empty()) {
-        RefuseToOverwriteInput(options.input_path, options.stats_path, "statistics file");
-    }
-    for (const SnapshotRequest& snapshot : options.snapshots) {
-        RefuseToOverwriteInput(options.input_path, snapshot.path, "snapshot");
-    }
-}
-
+// The paths are checked before the input is even opened, so a command line
+// that would destroy a file reads and writes nothing.
 std::unique_ptr<Y4mReader> OpenChecked(const HostOptions& options) {
+    CheckRunPaths(options);
     std::unique_ptr<Y4mReader> reader = Y4mReader::Open(options.input_path);
     CheckFrameSize(reader->header().format);
-    RefuseToOverwriteInputWithAnyOutput(options);
     RequireRangeStartInFile(options.frames, reader->FrameCountFromSize());
     return reader;
+}
+
+InterlacePlan PlanFor(const HostOptions& options, const Y4mHeader& header) {
+    InterlacePlan plan = PlanInterlace(options.interlace, header.line, options.settings);
+    if (!plan.note.empty() && !options.quiet) {
+        std::fprintf(stderr, "medianfilter: note: %s\n", plan.note.c_str());
+    }
+    return plan;
+}
+
+SnapshotView ViewOf(const Y4mHeader& header) {
+    return SnapshotView{FilterGeometry(header.format),
+                        DeclaresFullRange(header.line) ? SampleRange::kFull : SampleRange::kVideo};
 }
 
 std::unique_ptr<StatsWriter> OpenStats(const std::string& path) {
@@ -105,9 +117,10 @@ int32_t WorkerCount(const HostOptions& options, std::optional<int64_t> frames_to
 
 // Every worker is made before any thread starts, so a frame size too big
 // for the memory fails here, before the first frame.
-std::vector<std::unique_ptr<FrameFilterWorker>> MakeWorkers(const HostOptions& options, const Y4mReader& reader) {
-    const WorkerSetup setup{options.settings, reader.header().format, OutputCombMapNeed(options),
-                            InstanceSetup{options.cpu_cap, {}}, WritingOutputAnswer(options.settings)};
+std::vector<std::unique_ptr<FrameFilterWorker>> MakeWorkers(const HostOptions& options, const InterlacePlan& plan,
+                                                            const Y4mReader& reader) {
+    const WorkerSetup setup{plan.settings, reader.header().format, OutputCombMapNeed(plan.settings),
+                            InstanceSetup{options.cpu_cap, {}, plan.pass_mode}, WritingOutputAnswer(plan.settings)};
     std::vector<std::unique_ptr<FrameFilterWorker>> workers;
     const int32_t count = WorkerCount(options, FramesToWrite(reader.FrameCountFromSize(), options.frames));
     for (int32_t i = 0; i < count; ++i) {
@@ -123,18 +136,21 @@ std::unique_ptr<Y4mWriter> OpenOutput(const std::string& path, const std::string
 }
 
 // Members are made in order: input and its checks first, so a bad input
-// leaves no output file behind; the window reads the first frame only once
-// the output has its header.
+// leaves no output file behind; then the snapshot files, which replace
+// nothing until written, before the statistics and the output, which are
+// emptied as they open; the window reads the first frame only once the
+// output has its header.
 ClipRun::ClipRun(const HostOptions& options, bool show_progress)
     : options_(options),
       reader_(OpenChecked(options)),
       format_(reader_->header().format),
+      interlace_(PlanFor(options, reader_->header())),
       converter_(format_.bit_depth),
-      workers_(MakeWorkers(options, *reader_)),
+      workers_(MakeWorkers(options, interlace_, *reader_)),
+      snapshots_(interlace_.settings, ViewOf(reader_->header()), options.snapshots, reader_->FrameCountFromSize()),
       stats_(OpenStats(options.stats_path)),
       writer_(OpenOutput(options.output_path, reader_->header().line)),
       window_(*reader_, converter_, options.frames),
-      snapshots_(options.settings, FilterGeometry(format_), options.snapshots),
       progress_(show_progress, FramesToWrite(window_.KnownFrameCount(), options.frames)) {}
 
 void ClipRun::WriteFilteredFrame(FilteredFrame& filtered) {
@@ -145,13 +161,24 @@ void ClipRun::WriteFilteredFrame(FilteredFrame& filtered) {
         stats_->WriteRow(index, filtered.report);
     }
     if (snapshots_.Wants(index)) {
-        FrameBuffers result{filtered.result.data(), nullptr, FilterGeometry(format_),
-                            static_cast<int32_t>(index), filtered.frame.frame_count_for_filter};
+        FrameBuffers result{filtered.result.data(), nullptr, FilterGeometry(format_), static_cast<int32_t>(index),
+                            filtered.frame.frame_count_for_filter};
         snapshots_.TakeWanted(filtered.frame, result);
     }
     ++summary_.frames;
     summary_.judged_interlaced.push_back(filtered.report.interlaced);
     summary_.pixels_replaced += PixelsReplaced(filtered.report);
+    run_summary_.FrameWritten(filtered.report);
+}
+
+// Progress and the summary end every run, a failed one included, before its
+// error is told. The reader is the main thread's again by now.
+void ClipRun::Report() {
+    progress_.Finish(summary_.frames);
+    if (!options_.quiet) {
+        run_summary_.SetFramesRead(window_.FramesRead());
+        std::fputs(run_summary_.Text().c_str(), stderr);
+    }
 }
 
 ClipSummary ClipRun::Run() {
@@ -164,10 +191,10 @@ ClipSummary ClipRun::Run() {
             progress_.FrameDone(summary_.frames);
         }
     } catch (...) {
-        progress_.Finish(summary_.frames);
+        Report();
         throw;
     }
-    progress_.Finish(summary_.frames);
+    Report();
     if (window_.pending_error()) {
         throw HostError(*window_.pending_error());
     }

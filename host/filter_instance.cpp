@@ -9,11 +9,13 @@ namespace medianfilter::host {
 
 FilterInstance::FilterInstance(const FilterSettings& settings, const FrameGeometry& geometry, CombMapNeed comb_map,
                                const InstanceSetup& setup)
-    : settings_(settings) {
+    : settings_(settings), pass_mode_(setup.pass_mode) {
     buffers_.allocator = setup.allocator;
     // The frames of one stream share a size, so growing once here means no
     // frame allocates.
     if (!Ensure(buffers_, geometry, comb_map)) {
+        // The destructor does not run for a constructor that throws.
+        Release(buffers_);
         throw HostError("cannot allocate the filter's working buffers for " + std::to_string(geometry.width) + "x" +
                         std::to_string(geometry.height) + " frames");
     }
@@ -26,7 +28,7 @@ FilterInstance::~FilterInstance() {
 }
 
 void FilterInstance::Process(FrameBuffers& frame, FrameServices& services, FrameReport* report) {
-    ProcessFrame(state_, buffers_, settings_.Live(), frame, services, report);
+    ProcessFrame(state_, buffers_, settings_.Live(), frame, services, report, pass_mode_);
 }
 
 }  // namespace medianfilter::host

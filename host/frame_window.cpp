@@ -84,7 +84,9 @@ FrameWindow::FrameWindow(Y4mReader& reader, const SampleConverter& converter, Fr
     // The frame just before the range is the first one's neighbour.
     const int64_t first_to_read = std::max<int64_t>(0, range_.first - 1);
     try {
-        if (!reader_.SkipTo(first_to_read)) {
+        const bool reached = reader_.SkipTo(first_to_read);
+        frames_skipped_ = reader_.frames_read();
+        if (!reached) {
             return;  // the input ends before the range
         }
     } catch (const HostError& error) {

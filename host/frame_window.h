@@ -87,6 +87,10 @@ public:
     // (the next frame exists exactly when it is below the count).
     int32_t FrameCountForFilter() const;
 
+    // The frames read from the input, those just outside the range
+    // included, but not those skipped to reach it.
+    int64_t FramesRead() const { return reader_.frames_read() - frames_skipped_; }
+
     // The number of frames when the input is a regular file.
     std::optional<int64_t> KnownFrameCount() const { return known_frame_count_; }
 
@@ -107,6 +111,7 @@ private:
     std::shared_ptr<const DecodedFrame> current_;
     std::shared_ptr<const DecodedFrame> next_;
     std::optional<std::string> pending_error_;
+    int64_t frames_skipped_ = 0;
 };
 
 }  // namespace medianfilter::host

@@ -73,7 +73,9 @@ struct Outputs {
     std::vector<std::string> snapshots;
 };
 
-constexpr int kSnapshotFrames[] = {0, 17, kFrames - 1};
+// Frames that a truncated file still holds: a snapshot beyond its end is
+// refused before the run.
+constexpr int kSnapshotFrames[] = {0, 17, kFrames - 2};
 
 Outputs RunWithThreads(const Scenario& scenario, int threads) {
     TempDir dir;

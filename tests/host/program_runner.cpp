@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace medianfilter::host::testing {
@@ -25,13 +26,24 @@ void MakePipe(int ends[2]) {
 
 [[noreturn]] void StartChild(const std::vector<std::string>& arguments, const ProgramInput& input, int in_pipe[2],
                              int out_pipe[2], int err_pipe[2]) {
-    if (input.piped_bytes) {
+    if (input.standard_input_terminal) {
+        const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+        ::grantpt(terminal);
+        ::unlockpt(terminal);
+        // Non-blocking: a program that reads it anyway fails at once rather than wait.
+        ::dup2(::open(::ptsname(terminal), O_RDONLY | O_NOCTTY | O_NONBLOCK), STDIN_FILENO);
+    } else if (input.piped_bytes) {
         ::dup2(in_pipe[kReadEnd], STDIN_FILENO);
     } else {
-        const int null_input = ::open("/dev/null", O_RDONLY);
-        ::dup2(null_input, STDIN_FILENO);
+        const char* source = input.standard_input_file ? input.standard_input_file->c_str() : "/dev/null";
+        ::dup2(::open(source, O_RDONLY), STDIN_FILENO);
     }
-    ::dup2(out_pipe[kWriteEnd], STDOUT_FILENO);
+    if (input.standard_output_file) {
+        constexpr mode_t kFileMode = 0644;
+        ::dup2(::open(input.standard_output_file->c_str(), O_WRONLY | O_CREAT | O_TRUNC, kFileMode), STDOUT_FILENO);
+    } else {
+        ::dup2(out_pipe[kWriteEnd], STDOUT_FILENO);
+    }
     ::dup2(err_pipe[kWriteEnd], STDERR_FILENO);
     if (input.file_size_limit) {
         std::signal(SIGXFSZ, SIG_IGN);
@@ -51,7 +63,9 @@ void MakePipe(int ends[2]) {
 }
 
 // Feeds standard input and drains both outputs together, so that neither
-// side blocks on a full pipe.
+// side blocks on a full pipe: the input is written without blocking, since a
+// pipe with room for some bytes may not have room for a whole chunk while
+// the program waits for its output to be read.
 void Exchange(const std::string& to_send, int in_fd, int out_fd, int err_fd, ProgramRun& run) {
     std::size_t sent = 0;
     if (in_fd >= 0) {
@@ -86,7 +100,8 @@ void Exchange(const std::string& to_send, int in_fd, int out_fd, int err_fd, Pro
                 continue;
             }
             sent += put > 0 ? static_cast<std::size_t>(put) : 0;
-            if (put <= 0 || sent == to_send.size()) {
+            const bool pipe_full = put < 0 && errno == EAGAIN;
+            if ((put <= 0 && !pipe_full) || sent == to_send.size()) {
                 ::close(in_fd);
                 in_fd = -1;
             }

@@ -87,7 +87,14 @@ TEST(ScaleOptions, TheDemoTakesNoSegment) {
 TEST(ScaleOptions, HelpStatesTheFramesHeldPerThread) {
     const char* argv[] = {"medianfilter", "--help"};
     const ParseOutcome outcome = ParseCommandLine(2, argv);
-    EXPECT_NE(outcome.message.find("at most 2 frames per thread"), std::string::npos) << outcome.message;
+    std::string flowing;  // the help with its line breaks and indents as single spaces
+    for (const char c : outcome.message) {
+        const bool space = c == ' ' || c == '\n';
+        if (!space || flowing.empty() || flowing.back() != ' ') {
+            flowing += space ? ' ' : c;
+        }
+    }
+    EXPECT_NE(flowing.find("at most 2 frames per thread"), std::string::npos) << outcome.message;
 }
 
 }  // namespace

@@ -102,5 +102,30 @@ TEST(Y4mHeader, ARefusedColourspaceNamesTheAcceptedOnesAndHowToGetOne) {
     }
 }
 
+// Whatever tag carries them, bytes of the input that a terminal would act on
+// never reach the message.
+TEST(Y4mHeader, ControlCharactersOfTheInputNeverReachTheMessage) {
+    const std::vector<std::string> lines = {
+        "YUV4MPEG2 W8 H8 C4\x1b]0;owned\x07" "20",
+        "YUV4MPEG2 W8\x1b[2J H8",
+        "YUV4MPEG2 W8 H8 F25\x9b" "1",
+        "YUV4MPEG2 W8 H8 I\r",
+        "YUV4\x1b[31mMPEG2 W8 H8",
+    };
+    for (const std::string& line : lines) {
+        try {
+            ParseY4mHeader(line);
+            ADD_FAILURE() << "accepted " << ::testing::PrintToString(line);
+        } catch (const HostError& error) {
+            const std::string message = error.what();
+            for (const char c : message) {
+                const auto byte = static_cast<unsigned char>(c);
+                EXPECT_TRUE(byte >= 0x20 && byte < 0x7f) << ::testing::PrintToString(message);
+            }
+            EXPECT_NE(message.find('?'), std::string::npos) << message;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace medianfilter::host
