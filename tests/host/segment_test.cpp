@@ -139,6 +139,27 @@ TEST(SegmentErrors, ATruncatedFrameBeforeTheSegmentIsNamed) {
     EXPECT_NE(run.standard_error.find("input frame 2: frame header expected"), std::string::npos) << run.standard_error;
 }
 
+// A regular file of plain frames is entered at the segment's start by its
+// offset, without reading the frames before: a damaged frame header there
+// goes unseen, where a pipe, read through, reports it.
+TEST(SegmentEntry, ARegularFileIsEnteredAtTheSegmentAndAPipeIsReadThrough) {
+    const TestClip clip = BusyClip(kFrames, 8);
+    std::string bytes = clip.Bytes();
+    const std::size_t second_frame = clip.header_line().size() + 1 + 6 + clip.frame_bytes();
+    bytes.replace(second_frame, 5, "FRAMX");
+    TempDir dir;
+    WriteFile(dir.Path("in.y4m"), bytes);
+    const ProgramRun from_file = RunMedianFilter({"--quiet", "--frames", "6:3", dir.Path("in.y4m"), dir.Path("out.y4m")});
+    EXPECT_EQ(from_file.exit_code, 0) << from_file.standard_error;
+    const ParsedStream parsed = ParseStream(ReadFile(dir.Path("out.y4m")), clip.frame_bytes());
+    ASSERT_TRUE(parsed.ok);
+    EXPECT_EQ(parsed.frames.size(), 3u);
+    const ProgramRun from_pipe = RunMedianFilter({"--quiet", "--frames", "6:3", "-", "-"}, ProgramInput{bytes, std::nullopt});
+    EXPECT_EQ(from_pipe.exit_code, 1);
+    EXPECT_NE(from_pipe.standard_error.find("input frame 1: frame header expected"), std::string::npos)
+        << from_pipe.standard_error;
+}
+
 struct CountCase {
     const char* name;
     std::function<std::string()> input;
