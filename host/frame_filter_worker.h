@@ -34,14 +34,17 @@ struct WorkerSetup {
 // decoded input they read.
 class FrameFilterWorker {
 public:
-    // Throws HostError when the filter's buffers cannot be grown.
+    // Throws HostError when the filter's working buffers cannot be grown.
     explicit FrameFilterWorker(const WorkerSetup& setup);
 
     // Filters frame.current with its neighbours and encodes the result
-    // against the input's samples.
+    // against the input's samples. Throws HostError when the frame buffers
+    // cannot be had.
     void Filter(const FrameNeighbourhood& frame, bool keep_result, FilteredFrame& out);
 
 private:
+    void GrowFrameBuffers();
+
     VideoFormat format_;
     int32_t writing_output_answer_;
     SampleConverter converter_;
