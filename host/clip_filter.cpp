@@ -115,8 +115,9 @@ int32_t WorkerCount(const HostOptions& options, std::optional<int64_t> frames_to
     return static_cast<int32_t>(std::clamp<int64_t>(frames_to_write.value_or(wanted), 1, wanted));
 }
 
-// Every worker is made before any thread starts, so a frame size too big
-// for the memory fails here, before the first frame.
+// Every worker is made before any thread starts, so that a frame size the
+// filter's working memory cannot be had for stops the run before its first
+// frame.
 std::vector<std::unique_ptr<FrameFilterWorker>> MakeWorkers(const HostOptions& options, const InterlacePlan& plan,
                                                             const Y4mReader& reader) {
     const WorkerSetup setup{plan.settings, reader.header().format, OutputCombMapNeed(plan.settings),
