@@ -84,7 +84,7 @@ TEST(ScaleOptions, TheDemoTakesNoSegment) {
     EXPECT_NE(outcome.message.find("--demo filters its whole clip"), std::string::npos) << outcome.message;
 }
 
-TEST(ScaleOptions, HelpStatesTheFramesHeldPerThread) {
+TEST(ScaleOptions, HelpStatesTheFramesHeldPerThreadAndTheFormats) {
     const char* argv[] = {"medianfilter", "--help"};
     const ParseOutcome outcome = ParseCommandLine(2, argv);
     std::string flowing;  // the help with its line breaks and indents as single spaces
@@ -95,6 +95,9 @@ TEST(ScaleOptions, HelpStatesTheFramesHeldPerThread) {
         }
     }
     EXPECT_NE(flowing.find("at most 2 frames per thread"), std::string::npos) << outcome.message;
+    for (const char* format : {"C411,", "C444alpha,", "Cmono,", "C422p12,", "Cmono16."}) {
+        EXPECT_NE(flowing.find(format), std::string::npos) << format;
+    }
 }
 
 }  // namespace
