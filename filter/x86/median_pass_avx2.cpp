@@ -31,6 +31,9 @@ struct Avx2Ops {
     static Vector Equal(Vector a, Vector b) { return _mm256_cmpeq_epi16(a, b); }
     static Vector Greater(Vector a, Vector b) { return _mm256_cmpgt_epi16(a, b); }
     static uint32_t ByteMask(Vector value) { return static_cast<uint32_t>(_mm256_movemask_epi8(value)); }
+    static Vector Magnitude(Vector value) { return _mm256_abs_epi16(value); }
+    // One test of all the bits, without a comparison and a mask.
+    static bool AllZero(Vector value) { return _mm256_testz_si256(value, value) != 0; }
 };
 
 }  // namespace

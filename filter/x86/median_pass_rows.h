@@ -21,7 +21,9 @@
 //   Vector, kLanes (16-bit lanes per vector), kAllBytes (ByteMask of all-ones),
 //   Load, Store (unaligned), LoadAligned, StoreAligned, Splat, Zero,
 //   And, Or, AndNot (~a & b), Add, Sub, Max, Min (signed),
-//   SubSaturateUnsigned, Equal, Greater (signed), ByteMask (one bit per byte).
+//   SubSaturateUnsigned, Equal, Greater (signed), ByteMask (one bit per byte),
+//   Magnitude (the absolute value of each signed lane, read as unsigned),
+//   AllZero (whether every bit is clear).
 
 #include <cstdint>
 #include <cstring>
@@ -329,10 +331,8 @@ template <class Ops>
 // threshold: most blocks stop here, so this is all the sweep does for them.
 template <class Ops>
 [[gnu::always_inline]] inline bool AnyLargeDifference(const int16_t* diffs, typename Ops::Vector limit) {
-    const typename Ops::Vector zero = Ops::Zero();
-    const typename Ops::Vector centre = Ops::LoadAligned(diffs);
-    const typename Ops::Vector magnitude = Ops::Max(centre, Ops::Sub(zero, centre));
-    return Ops::ByteMask(Ops::Equal(Ops::SubSaturateUnsigned(magnitude, limit), zero)) != Ops::kAllBytes;
+    // The magnitude of -32768 is 32768, which an unsigned lane holds.
+    return !Ops::AllZero(Ops::SubSaturateUnsigned(Ops::Magnitude(Ops::LoadAligned(diffs)), limit));
 }
 
 // All-ones in the lanes that pass the magnitude and alternation tests.
@@ -342,7 +342,7 @@ template <class Ops>
     const int32_t lane = block * Ops::kLanes;
     const typename Ops::Vector zero = Ops::Zero();
     const typename Ops::Vector centre = Ops::LoadAligned(pass.diff_ring[y % kRingRows] + lane);
-    const typename Ops::Vector magnitude = Ops::Max(centre, Ops::Sub(zero, centre));
+    const typename Ops::Vector magnitude = Ops::Magnitude(centre);
     const typename Ops::Vector small =
         Ops::Equal(Ops::SubSaturateUnsigned(magnitude, Ops::Splat(pass.magnitude_limit)), zero);
     const typename Ops::Vector above = Ops::LoadAligned(pass.diff_ring[(y - d) % kRingRows] + lane);

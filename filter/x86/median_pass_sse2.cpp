@@ -27,6 +27,9 @@ struct Sse2Ops {
     static Vector Equal(Vector a, Vector b) { return _mm_cmpeq_epi16(a, b); }
     static Vector Greater(Vector a, Vector b) { return _mm_cmpgt_epi16(a, b); }
     static uint32_t ByteMask(Vector value) { return static_cast<uint32_t>(_mm_movemask_epi8(value)); }
+    // SSE2 has no absolute value: the larger of the lane and its negation.
+    static Vector Magnitude(Vector value) { return _mm_max_epi16(value, _mm_sub_epi16(_mm_setzero_si128(), value)); }
+    static bool AllZero(Vector value) { return ByteMask(Equal(value, Zero())) == kAllBytes; }
 };
 
 }  // namespace
