@@ -36,12 +36,18 @@ namespace medianfilter::x86 {
 namespace {
 
 // Rows y - 2d to y + 2d, with d at most 2, lie within five consecutive rows:
-// a ring of five luma rows and one of five second-difference rows hold all
-// that a row's decisions read.
+// a ring of five rows of lumas and second differences holds all that a
+// row's decisions read.
 constexpr int32_t kRingRows = 5;
+// Each ring row holds, block after block, a vector of the block's lumas and
+// one of its second differences, so that one pointer per ring row reaches
+// both at fixed offsets: the 32-bit build has too few registers to keep a
+// pointer for each of the five rows the sweep reads and writes. A ring row
+// takes two scratch rows.
+constexpr int32_t kScratchRowsPerRingRow = 2;
 // One more scratch row holds the blocks of a row that need the full tests.
-constexpr int32_t kPendingRow = 2 * kRingRows;
-static_assert(kPendingRow < kScratchRows, "both rings and the pending blocks live in the row scratch");
+constexpr int32_t kPendingRow = kScratchRowsPerRingRow * kRingRows;
+static_assert(kPendingRow < kScratchRows, "the ring and the pending blocks live in the row scratch");
 
 constexpr int32_t kComponentsPerPixel = 3;
 constexpr int32_t kMaxLanes = 16;
@@ -104,8 +110,7 @@ struct RowPassFrame {
     int32_t last_block_column;  // first column of that last block
     int16_t magnitude_limit;    // the vector form of median_threshold
     int16_t distance_limit;     // temporal_threshold - 1, as an unsigned lane
-    int16_t* luma_ring[kRingRows];
-    int16_t* diff_ring[kRingRows];
+    int16_t* ring[kRingRows];
     // Blocks of the row being decided with a large second difference: at
     // most one per 8 inner columns plus the last block, 32 bits each, so
     // they fit one scratch row of the frame's width.
@@ -113,6 +118,21 @@ struct RowPassFrame {
     // -1 in the lanes of the last block whose pixels no earlier block holds.
     int16_t last_block_lanes[kMaxLanes];
 };
+
+// The lumas and the second differences of a block in a ring row.
+template <class Ops>
+int16_t* LumasOf(int16_t* ring_row, int32_t block) {
+    return ring_row + block * 2 * Ops::kLanes;
+}
+
+template <class Ops>
+int16_t* DiffsOf(int16_t* ring_row, int32_t block) {
+    return LumasOf<Ops>(ring_row, block) + Ops::kLanes;
+}
+
+int16_t* RingRow(const RowPassFrame& pass, int32_t y) {
+    return pass.ring[y % kRingRows];
+}
 
 const Pixel* RowOf(const Pixel* image, const FrameGeometry& geometry, int32_t y) {
     return image + static_cast<int64_t>(y) * geometry.stride;
@@ -320,7 +340,7 @@ template <class Ops>
     const int32_t first_column = FirstColumn(pass, block, Ops::kLanes);
     const LumaMasks<Ops> masks = LumaMasks<Ops>::Make();
     const typename Ops::Vector limit = Ops::Splat(pass.distance_limit);
-    const typename Ops::Vector lumas = Ops::LoadAligned(pass.luma_ring[y % kRingRows] + block * Ops::kLanes);
+    const typename Ops::Vector lumas = Ops::LoadAligned(LumasOf<Ops>(RingRow(pass, y), block));
     const typename Ops::Vector prev = GatherLumas<Ops>(RowOf(pass.job.prev_image, geometry, y) + first_column, masks);
     selected = Ops::And(selected, FarFrom<Ops>(lumas, prev, limit));
     const typename Ops::Vector next = GatherLumas<Ops>(RowOf(pass.job.next_image, geometry, y) + first_column, masks);
@@ -339,14 +359,13 @@ template <class Ops>
 template <class Ops>
 [[gnu::always_inline]] inline typename Ops::Vector ImpulseLanes(const RowPassFrame& pass, int32_t y, int32_t block) {
     const int32_t d = pass.row_step;
-    const int32_t lane = block * Ops::kLanes;
     const typename Ops::Vector zero = Ops::Zero();
-    const typename Ops::Vector centre = Ops::LoadAligned(pass.diff_ring[y % kRingRows] + lane);
+    const typename Ops::Vector centre = Ops::LoadAligned(DiffsOf<Ops>(RingRow(pass, y), block));
     const typename Ops::Vector magnitude = Ops::Magnitude(centre);
     const typename Ops::Vector small =
         Ops::Equal(Ops::SubSaturateUnsigned(magnitude, Ops::Splat(pass.magnitude_limit)), zero);
-    const typename Ops::Vector above = Ops::LoadAligned(pass.diff_ring[(y - d) % kRingRows] + lane);
-    const typename Ops::Vector below = Ops::LoadAligned(pass.diff_ring[(y + d) % kRingRows] + lane);
+    const typename Ops::Vector above = Ops::LoadAligned(DiffsOf<Ops>(RingRow(pass, y - d), block));
+    const typename Ops::Vector below = Ops::LoadAligned(DiffsOf<Ops>(RingRow(pass, y + d), block));
     const typename Ops::Vector peak =
         Ops::And(Ops::And(Ops::Greater(zero, above), Ops::Greater(centre, zero)), Ops::Greater(zero, below));
     const typename Ops::Vector trough =
@@ -408,11 +427,9 @@ enum class Sweep {
 
 // The ring rows one sweep of a row reads and writes.
 struct SweepRings {
-    int16_t* lumas;               // of the row swept
-    const int16_t* middle_lumas;  // d rows up
-    const int16_t* top_lumas;     // 2d rows up
-    int16_t* diffs;               // second differences of the row d rows up
-    const int16_t* decided_diffs;  // those of the row decided, 2d rows up
+    int16_t* bottom;  // the row swept: its lumas are written
+    int16_t* middle;  // d rows up: its lumas are read, its second differences written
+    int16_t* top;     // 2d rows up, the row decided: lumas and second differences read
 };
 
 template <class Ops, Sweep kSweep>
@@ -420,19 +437,18 @@ template <class Ops, Sweep kSweep>
                                               int32_t block, const LumaMasks<Ops>& masks,
                                               typename Ops::Vector magnitude_limit, int32_t* pending_blocks,
                                               int32_t& pending) {
-    const int32_t lane = block * Ops::kLanes;
     const typename Ops::Vector bottom = CopyAndGatherLumas<Ops>(source, target, masks);
-    Ops::StoreAligned(rings.lumas + lane, bottom);
+    Ops::StoreAligned(LumasOf<Ops>(rings.bottom, block), bottom);
     if constexpr (kSweep != Sweep::kCopy) {
         // 2 * centre - above - below in 16-bit lanes: the wrap-around is
         // the definition's own.
-        const typename Ops::Vector centre = Ops::LoadAligned(rings.middle_lumas + lane);
-        const typename Ops::Vector outer = Ops::Add(Ops::LoadAligned(rings.top_lumas + lane), bottom);
-        Ops::StoreAligned(rings.diffs + lane, Ops::Sub(Ops::Add(centre, centre), outer));
+        const typename Ops::Vector centre = Ops::LoadAligned(LumasOf<Ops>(rings.middle, block));
+        const typename Ops::Vector outer = Ops::Add(Ops::LoadAligned(LumasOf<Ops>(rings.top, block)), bottom);
+        Ops::StoreAligned(DiffsOf<Ops>(rings.middle, block), Ops::Sub(Ops::Add(centre, centre), outer));
     }
     if constexpr (kSweep == Sweep::kDifferenceDecide) {
         pending_blocks[pending] = block;
-        pending += AnyLargeDifference<Ops>(rings.decided_diffs + lane, magnitude_limit) ? 1 : 0;
+        pending += AnyLargeDifference<Ops>(DiffsOf<Ops>(rings.top, block), magnitude_limit) ? 1 : 0;
     }
 }
 
@@ -461,10 +477,8 @@ int64_t SweepRow(const RowPassFrame& pass, int32_t row) {
     const int32_t d = pass.row_step;
     const Pixel* source = RowOf(job.source, geometry, row);
     Pixel* target = RowOf(job.target, geometry, row);
-    const SweepRings rings{pass.luma_ring[row % kRingRows], pass.luma_ring[(row - d + kRingRows) % kRingRows],
-                           pass.luma_ring[(row - 2 * d + kRingRows) % kRingRows],
-                           pass.diff_ring[(row - d + kRingRows) % kRingRows],
-                           pass.diff_ring[(row - 2 * d + kRingRows) % kRingRows]};
+    const SweepRings rings{RingRow(pass, row), RingRow(pass, row - d + kRingRows),
+                           RingRow(pass, row - 2 * d + kRingRows)};
     if (pass.gate) {
         PrefetchNeighbourRows(pass, row);
     }
@@ -523,13 +537,11 @@ RowPassFrame ResolvePass(const MedianPassJob& job, int32_t row_step, bool gate) 
                       AsLaneBits(magnitude_limit),
                       AsLaneBits(gate_stops ? job.temporal_threshold - 1 : 0),
                       {},
-                      {},
                       nullptr,
                       {}};
     int16_t* scratch = job.buffers->row_scratch;
     for (int32_t slot = 0; slot < kRingRows; ++slot) {
-        pass.luma_ring[slot] = scratch + slot * job.buffers->row_scratch_pitch;
-        pass.diff_ring[slot] = scratch + (kRingRows + slot) * job.buffers->row_scratch_pitch;
+        pass.ring[slot] = scratch + slot * kScratchRowsPerRingRow * job.buffers->row_scratch_pitch;
     }
     pass.pending_blocks = reinterpret_cast<int32_t*>(scratch + kPendingRow * job.buffers->row_scratch_pitch);
     // The last block ends at column width - 2; its first pixels belong to
