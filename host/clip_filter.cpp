@@ -49,7 +49,6 @@ public:
 private:
     void FilterCurrentFrame();
 
-    const HostOptions& options_;
     std::unique_ptr<Y4mReader> reader_;
     VideoFormat format_;
     SampleConverter converter_;
@@ -97,8 +96,7 @@ std::unique_ptr<Y4mWriter> OpenOutput(const std::string& path, const std::string
 // leaves no output file behind; the window reads the first frame only once
 // the output has its header.
 ClipRun::ClipRun(const HostOptions& options, bool show_progress)
-    : options_(options),
-      reader_(OpenChecked(options)),
+    : reader_(OpenChecked(options)),
       format_(reader_->header().format),
       converter_(format_.bit_depth),
       filter_(options.settings, FilterGeometry(format_), OutputCombMapNeed(options)),

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace medianfilter::fuzz {
+
+// What reading a whole stream through the host's read path gave.
+struct StreamOutcome {
+    bool opened = false;                 // the stream header was accepted
+    bool taken = false;                  // and the frame size is one the host and this target take
+    std::string error;                   // the header's or the last frame's problem, if any
+    std::optional<int64_t> frame_count_from_size;
+    int64_t frames_read = 0;
+    bool all_frame_headers_plain = true;  // every frame header was "FRAME" alone
+    std::string bytes_read;               // header, frame headers and samples, rebuilt in order
+};
+
+// Reads the stream (and closes it) the way the command-line host does: the
+// header, the frame window frame after frame, each frame decoded, filtered
+// with the neighbours on and encoded back. Checks on the way that frames
+// come numbered in order, that the window holds exactly the neighbours the
+// filter may ask for, that an untouched frame encodes back to its input bit
+// for bit, and that what the filter left alone keeps its samples.
+StreamOutcome ReadStream(std::FILE* stream);
+
+}  // namespace medianfilter::fuzz

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+namespace medianfilter::fuzz {
+
+// The bytes as a regular file that lives in memory only, opened for reading
+// from its start. Returns null when no such file can be made.
+std::FILE* OpenAsRegularFile(const std::string& bytes);
+
+// The bytes as a pipe, filled at once when they fit in it, and otherwise by
+// a thread of its own, as a producer would; the reader may stop reading at
+// any moment.
+class PipeFeed {
+public:
+    explicit PipeFeed(const std::string& bytes);
+    ~PipeFeed();
+    PipeFeed(const PipeFeed&) = delete;
+    PipeFeed& operator=(const PipeFeed&) = delete;
+
+    // The reading end; it belongs to whoever takes it and closes it.
+    std::FILE* TakeReadEnd();
+
+private:
+    std::FILE* read_end_ = nullptr;
+    std::thread writer_;
+};
+
+}  // namespace medianfilter::fuzz
