@@ -16,10 +16,12 @@ seconds=${1:-60}
 [ $# -gt 0 ] && shift
 targets=${*:-"frame_fuzz y4m_fuzz"}
 
-# Half of the cores per target, as both run at once; at least one, at most eight.
+# Half of the cores per target, as both run at once; at least one, at most
+# eight, unless MEDIANFILTER_FUZZ_WORKERS says how many.
 workers=$(( $(nproc) / 2 ))
 [ "$workers" -lt 1 ] && workers=1
 [ "$workers" -gt 8 ] && workers=8
+workers=${MEDIANFILTER_FUZZ_WORKERS:-$workers}
 
 # A single slow input is a finding only far beyond what any input should take.
 input_timeout=60
