@@ -13,7 +13,8 @@ namespace {
 // its comb map.
 class ComparisonBuffers {
 public:
-    explicit ComparisonBuffers(const FrameGeometry& geometry) { ready_ = Ensure(buffers_, geometry, CombMapNeed::kNeeded); }
+    explicit ComparisonBuffers(const FrameGeometry& geometry)
+        : ready_(Ensure(buffers_, geometry, CombMapNeed::kNeeded)) {}
     ~ComparisonBuffers() { Release(buffers_); }
     ComparisonBuffers(const ComparisonBuffers&) = delete;
     ComparisonBuffers& operator=(const ComparisonBuffers&) = delete;
@@ -42,6 +43,12 @@ bool SameLumas(const FrameGeometry& geometry, const Pixel* a, const Pixel* b) {
     return true;
 }
 
+// Without drawn neighbours the frame itself serves as both.
+const Pixel* NeighbourOrFrame(const HostFrame& host, std::size_t request) {
+    const std::vector<Pixel>& image = host.neighbours[request];
+    return image.empty() ? host.original.data() : image.data();
+}
+
 void CompareMedianPasses(const KernelTable& reference, const KernelTable& candidate, const FilterState& parameters,
                          const HostFrame& host, Side& expected, Side& actual) {
     const FrameGeometry& geometry = host.plan.geometry;
@@ -56,15 +63,17 @@ void CompareMedianPasses(const KernelTable& reference, const KernelTable& candid
                 if (candidate_kernel == reference_kernel) {
                     continue;
                 }
-                // Without drawn neighbours the frame itself serves as both.
-                const Pixel* prev = host.neighbours[0].empty() ? host.original.data() : host.neighbours[0].data();
-                const Pixel* next = host.neighbours[1].empty() ? host.original.data() : host.neighbours[1].data();
-                const bool gated = gate == kWithGate;
+                MedianPassJob job{};
+                job.source = host.original.data();
+                if (gate == kWithGate) {
+                    job.prev_image = NeighbourOrFrame(host, 0);
+                    job.next_image = NeighbourOrFrame(host, 1);
+                }
+                job.geometry = geometry;
+                job.median_threshold = parameters.median_threshold;
+                job.temporal_threshold = parameters.temporal_threshold;
                 expected.target = host.stale_work;
                 actual.target = host.stale_work;
-                MedianPassJob job{host.original.data(), nullptr,   gated ? prev : nullptr,      gated ? next : nullptr,
-                                  geometry,             parameters.median_threshold, parameters.temporal_threshold,
-                                  nullptr};
                 job.target = expected.target.data();
                 job.buffers = expected.buffers.get();
                 const int64_t expected_count = reference_kernel(job);
