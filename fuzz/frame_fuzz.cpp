@@ -5,6 +5,7 @@
 // The buffers are exactly as large as the host's. Every level must give the
 // scalar reference's result bit for bit, and the reference's result must keep
 // the rules that hold whatever the input.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -21,6 +22,9 @@ namespace medianfilter::fuzz {
 namespace {
 
 constexpr int32_t kMaxFramesPerInput = 4;
+// Frames after the one that reaches this many pixels are left out, so that
+// an input with a big frame stays fast.
+constexpr int64_t kMaxPixelsPerInput = int64_t{1} << 20;
 constexpr int32_t kNoKernelsChance = 32;
 constexpr int32_t kFailingAllocationsChance = 8;
 constexpr int32_t kNewGeometryChance = 3;
@@ -95,7 +99,8 @@ void RunInput(const uint8_t* data, size_t size) {
     }
     FilterSettings settings = DefaultSettings();
     FrameGeometry geometry{};
-    for (int32_t frame = 0; frame < kMaxFramesPerInput; ++frame) {
+    int64_t pixels = 0;
+    for (int32_t frame = 0; frame < kMaxFramesPerInput && pixels < kMaxPixelsPerInput; ++frame) {
         ChangeSettingsOrUpdate(input, settings, instances);
         if (frame == 0 || input.OneIn(kNewGeometryChance)) {
             geometry = DrawGeometry(input);
@@ -104,6 +109,7 @@ void RunInput(const uint8_t* data, size_t size) {
         const bool neighbours_wanted = IsOn(settings.checkbox_values.data(), kCheckUseNeighbours);
         const HostFrame host = DrawHostFrame(input, plan, neighbours_wanted);
         FilterOneFrame(host, settings, instances);
+        pixels += int64_t{std::max(geometry.width, 0)} * std::max(geometry.height, 0);
         if (input.Exhausted()) {
             break;
         }

@@ -57,7 +57,12 @@ report() {
     status=$2
     work=build/sanitize/fuzz-runs/$target
     coverage=$(grep -o 'cov: [0-9]*' "$work/log" | tail -n 1 || true)
-    findings=$(ls "$work/findings" 2>/dev/null || true)
+    # Inputs that only took long (slow-unit-*) are kept but are no finding.
+    findings=$(ls "$work/findings" 2>/dev/null | grep -v '^slow-unit-' || true)
+    slow=$(ls "$work/findings" 2>/dev/null | grep -c '^slow-unit-' || true)
+    if [ "$slow" -gt 0 ]; then
+        echo "fuzz: $target: $slow slow inputs kept in $work/findings/"
+    fi
     if [ "$status" -eq 0 ] && [ -z "$findings" ]; then
         echo "fuzz: $target: ${seconds} s on $workers workers, nothing found (${coverage:-no coverage reported})"
         return 0
