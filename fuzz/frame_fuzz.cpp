@@ -56,11 +56,6 @@ std::vector<CpuLevel> LevelsToCompare() {
     return levels;
 }
 
-const std::vector<CpuLevel>& Levels() {
-    static const std::vector<CpuLevel> levels = LevelsToCompare();
-    return levels;
-}
-
 void ChangeSettingsOrUpdate(FuzzInput& input, FilterSettings& settings,
                             std::vector<std::unique_ptr<LevelInstance>>& instances) {
     const int32_t choice = input.Range(0, 3);
@@ -94,7 +89,7 @@ void RunInput(const uint8_t* data, size_t size) {
     const bool choose_kernels = !input.OneIn(kNoKernelsChance);
     const uint32_t fail_mask = input.OneIn(kFailingAllocationsChance) ? input.Word() : 0u;
     std::vector<std::unique_ptr<LevelInstance>> instances;
-    for (const CpuLevel level : Levels()) {
+    for (const CpuLevel level : LevelsToCompare()) {
         instances.push_back(std::make_unique<LevelInstance>(level, choose_kernels, fail_mask));
     }
     FilterSettings settings = DefaultSettings();

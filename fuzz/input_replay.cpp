@@ -57,6 +57,7 @@ bool RunFile(const std::filesystem::path& file) {
         return false;
     }
     const std::vector<uint8_t> input{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+    // Named first, so that the input that fails is the last one named.
     std::fprintf(stderr, "replay: %s\n", file.c_str());
     LLVMFuzzerTestOneInput(input.data(), input.size());
     return true;
