@@ -26,7 +26,6 @@ constexpr std::size_t kMaxFuzzFrameBytes = std::size_t{1} << 20;
 // Up to this depth every sample survives the trip to the filter's scale
 // and back.
 constexpr int32_t kMaxExactDepth = 12;
-constexpr char kPlainFrameHeader[] = "FRAME";
 
 FilterSettings ReadPathSettings() {
     FilterSettings settings = DefaultSettings();
@@ -101,9 +100,8 @@ void ReadFrames(host::Y4mReader& reader, StreamOutcome& outcome) {
         const DecodedFrame& frame = window.current();
         Require(frame.image.size() == static_cast<std::size_t>(format.width) * static_cast<std::size_t>(format.height),
                 "a decoded frame has a pixel for every luma sample");
-        outcome.all_frame_headers_plain = outcome.all_frame_headers_plain && frame.raw.header_line == kPlainFrameHeader;
-        outcome.bytes_read += frame.raw.header_line + "\n";
-        outcome.bytes_read.append(frame.raw.samples.begin(), frame.raw.samples.end());
+        outcome.pieces.push_back(ReadPiece{true, frame.raw.header_line});
+        outcome.pieces.push_back(ReadPiece{false, std::string(frame.raw.samples.begin(), frame.raw.samples.end())});
         CheckUntouchedEncodesBack(format, converter, frame);
         FilterAndEncode(filter, services, window, format, converter);
         ++outcome.frames_read;
@@ -126,7 +124,7 @@ StreamOutcome ReadStream(std::FILE* stream) {
     }
     outcome.opened = true;
     outcome.frame_count_from_size = reader->FrameCountFromSize();
-    outcome.bytes_read = reader->header().line + "\n";
+    outcome.pieces.push_back(ReadPiece{true, reader->header().line});
     const VideoFormat& format = reader->header().format;
     try {
         host::CheckFrameSize(format);

@@ -8,15 +8,23 @@
 
 namespace medianfilter::fuzz {
 
+// A piece of the stream as the reader gave it: a line without its end
+// (the stream header, a frame header) or a frame's samples.
+struct ReadPiece {
+    bool line;
+    std::string bytes;
+
+    bool operator==(const ReadPiece&) const = default;
+};
+
 // What reading a whole stream through the host's read path gave.
 struct StreamOutcome {
-    bool opened = false;                 // the stream header was accepted
-    bool taken = false;                  // and the frame size is one the host and this target take
-    std::string error;                   // the header's or the last frame's problem, if any
+    bool opened = false;  // the stream header was accepted
+    bool taken = false;   // and the frame size is one the host and this target take
+    std::string error;    // the header's or the last frame's problem, if any
     std::optional<int64_t> frame_count_from_size;
     int64_t frames_read = 0;
-    bool all_frame_headers_plain = true;  // every frame header was "FRAME" alone
-    std::string bytes_read;               // header, frame headers and samples, rebuilt in order
+    std::vector<ReadPiece> pieces;  // everything read, in order
 };
 
 // Reads the stream (and closes it) the way the command-line host does: the
