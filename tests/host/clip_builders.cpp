@@ -9,8 +9,9 @@ TestClip SmoothClip(ClipFormat format, int width, int height, int frames, uint32
     TestClip clip(width, height, format);
     std::mt19937 random(seed);
     const int max_sample = clip.max_sample();
-    // A slope of one 8-bit level per row, at any depth: far below any impulse.
-    const int max_slope = 1 << (format.bit_depth - 8);
+    // A slope of one 8-bit level per row, at any depth: far below any impulse;
+    // gentler where a column that steep would leave the sample range.
+    const int max_slope = std::min(1 << (format.bit_depth - 8), max_sample / std::max(1, height - 1));
     for (int f = 0; f < frames; ++f) {
         const int frame = clip.AddFrame();
         for (int x = 0; x < width; ++x) {

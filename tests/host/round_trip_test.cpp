@@ -31,6 +31,7 @@ std::vector<RoundTripCase> RoundTripCases() {
     for (const ClipFormat& format : AcceptedFormats()) {
         cases.push_back({format, 34, 18});
         cases.push_back({format, 33, 17});  // partly covered chroma at the right and bottom
+        cases.push_back({format, 9, 721});  // taller than 8-bit samples can ramp at one level per row
     }
     return cases;
 }
