@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to the command-line host's whole read path, once as
-// a regular file and once as a pipe: the stream header, the frame reader,
+// a regular file opened by name and once as a pipe: the stream header, the frame reader,
 // the frame window, decoding into the filter's pixels, filtering and encoding
 // back. Besides the checks along the way (see ReadStream), what was read must
 // be the start of the input (all of it when the stream ended cleanly, lines
@@ -7,12 +7,15 @@
 // from its size the frames read, and the file and the pipe must give the
 // same frames and the same error.
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "fuzz/require.h"
 #include "fuzz/y4m_read_run.h"
 #include "fuzz/y4m_streams.h"
+#include "host/y4m_reader.h"
 
 namespace medianfilter::fuzz {
 namespace {
@@ -96,15 +99,25 @@ void CheckSameStream(const StreamOutcome& file, const StreamOutcome& pipe) {
 
 void RunInput(const uint8_t* data, size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
-    std::FILE* file_stream = OpenAsRegularFile(input);
-    Require(file_stream != nullptr, "an in-memory file can be made");
-    const StreamOutcome file = ReadStream(file_stream);
+    StreamOutcome file;
+    {
+        const TemporaryFile temporary(input);
+        Require(!temporary.path().empty(), "a temporary file can be made");
+        file = ReadStream([&temporary] { return host::Y4mReader::Open(temporary.path()); });
+    }
     StreamOutcome pipe;
     {
         PipeFeed feed(input);
-        std::FILE* pipe_stream = feed.TakeReadEnd();
-        Require(pipe_stream != nullptr, "a pipe can be made");
-        pipe = ReadStream(pipe_stream);
+        std::FILE* stream = feed.TakeReadEnd();
+        Require(stream != nullptr, "a pipe can be made");
+        pipe = ReadStream([stream] {
+            try {
+                return std::make_unique<host::Y4mReader>(stream, true);
+            } catch (...) {
+                std::fclose(stream);  // a reader whose header failed does not exist to close it
+                throw;
+            }
+        });
     }
     CheckAgainstInput(input, file);
     CheckSameStream(file, pipe);

@@ -112,13 +112,12 @@ void ReadFrames(host::Y4mReader& reader, StreamOutcome& outcome) {
 
 }  // namespace
 
-StreamOutcome ReadStream(std::FILE* stream) {
+StreamOutcome ReadStream(const ReaderOpener& open) {
     StreamOutcome outcome;
     std::unique_ptr<host::Y4mReader> reader;
     try {
-        reader = std::make_unique<host::Y4mReader>(stream, true);
+        reader = open();
     } catch (const host::HostError& error) {
-        std::fclose(stream);  // a reader whose header failed does not exist to close it
         outcome.error = error.what();
         return outcome;
     }

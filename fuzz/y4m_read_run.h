@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "host/y4m_reader.h"
 
 namespace medianfilter::fuzz {
 
@@ -27,12 +30,15 @@ struct StreamOutcome {
     std::vector<ReadPiece> pieces;  // everything read, in order
 };
 
-// Reads the stream (and closes it) the way the command-line host does: the
-// header, the frame window frame after frame, each frame decoded, filtered
-// with the neighbours on and encoded back. Checks on the way that frames
+// Opens the stream and reads its header; throws HostError when that fails.
+using ReaderOpener = std::function<std::unique_ptr<host::Y4mReader>()>;
+
+// Reads a whole stream the way the command-line host does: the header, the
+// frame window frame after frame, each frame decoded, filtered with the
+// neighbours on and encoded back. Checks on the way that frames
 // come numbered in order, that the window holds exactly the neighbours the
 // filter may ask for, that an untouched frame encodes back to its input bit
 // for bit, and that what the filter left alone keeps its samples.
-StreamOutcome ReadStream(std::FILE* stream);
+StreamOutcome ReadStream(const ReaderOpener& open);
 
 }  // namespace medianfilter::fuzz

@@ -1,12 +1,13 @@
 #include "fuzz/y4m_streams.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
 
 namespace medianfilter::fuzz {
 namespace {
@@ -31,20 +32,24 @@ bool WriteAll(int descriptor, const std::string& bytes) {
 
 }  // namespace
 
-std::FILE* OpenAsRegularFile(const std::string& bytes) {
-    const int descriptor = ::memfd_create("y4m_fuzz_input", MFD_CLOEXEC);
+TemporaryFile::TemporaryFile(const std::string& bytes) {
+    std::string path = (std::filesystem::temp_directory_path() / "y4m_fuzz_XXXXXX").string();
+    const int descriptor = ::mkstemp(path.data());
     if (descriptor < 0) {
-        return nullptr;
+        return;
     }
-    if (!WriteAll(descriptor, bytes) || ::lseek(descriptor, 0, SEEK_SET) != 0) {
-        ::close(descriptor);
-        return nullptr;
+    const bool written = WriteAll(descriptor, bytes);
+    if (::close(descriptor) != 0 || !written) {
+        ::unlink(path.c_str());
+        return;
     }
-    std::FILE* file = ::fdopen(descriptor, "rb");
-    if (file == nullptr) {
-        ::close(descriptor);
+    path_ = path;
+}
+
+TemporaryFile::~TemporaryFile() {
+    if (!path_.empty()) {
+        ::unlink(path_.c_str());
     }
-    return file;
 }
 
 PipeFeed::PipeFeed(const std::string& bytes) {

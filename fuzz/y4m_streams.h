@@ -7,9 +7,20 @@
 
 namespace medianfilter::fuzz {
 
-// The bytes as a regular file that lives in memory only, opened for reading
-// from its start. Returns null when no such file can be made.
-std::FILE* OpenAsRegularFile(const std::string& bytes);
+// The bytes as a regular file of their own in the temporary folder, removed
+// again when this goes. path() is empty when no such file could be made.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(const std::string& bytes);
+    ~TemporaryFile();
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
 
 // The bytes as a pipe, filled at once when they fit in it, and otherwise by
 // a thread of its own, as a producer would; the reader may stop reading at
