@@ -33,30 +33,33 @@ FilterSettings ReadPathSettings() {
     return settings;
 }
 
-void CheckWindow(const FrameWindow& window, int64_t expected_index) {
+void CheckNeighbourhood(const FrameWindow& window, const host::FrameNeighbourhood& neighbourhood,
+                        int64_t expected_index) {
     const DecodedFrame& frame = window.current();
-    Require(frame.index == expected_index, "frames come out numbered in order");
-    Require(window.ImageOf(frame.index) == frame.image.data(), "the window serves the current frame");
-    Require((window.ImageOf(frame.index - 1) != nullptr) == (frame.index > 0),
+    Require(frame.index() == expected_index, "frames come out numbered in order");
+    Require(neighbourhood.current.get() == &frame, "the neighbourhood is that of the current frame");
+    Require(neighbourhood.ImageOf(frame.index()) == frame.Image().data(), "the window serves the current frame");
+    Require((neighbourhood.ImageOf(frame.index() - 1) != nullptr) == (frame.index() > 0),
             "the window holds the previous frame exactly when there is one");
     const int32_t count = window.FrameCountForFilter();
-    Require(count > frame.index, "the clip the filter sees contains the current frame");
-    Require((window.ImageOf(frame.index + 1) != nullptr) == (frame.index + 1 < count),
+    Require(neighbourhood.frame_count_for_filter == count, "the neighbourhood tells the filter the window's count");
+    Require(count > frame.index(), "the clip the filter sees contains the current frame");
+    Require((neighbourhood.ImageOf(frame.index() + 1) != nullptr) == (frame.index() + 1 < count),
             "the next frame is held exactly when the filter's clip goes on");
 }
 
 void CheckUntouchedEncodesBack(const VideoFormat& format, const host::SampleConverter& converter,
                                const DecodedFrame& frame) {
-    const std::vector<Pixel> untouched = frame.image;
+    const std::vector<Pixel> untouched = frame.Image();
     std::vector<uint8_t> samples;
-    host::EncodePicture(format, converter, frame.raw.samples, frame.image.data(), untouched.data(), samples);
-    Require(samples == frame.raw.samples, "a frame left untouched encodes back to its input bit for bit");
+    host::EncodePicture(format, converter, frame.raw().samples, frame.Image().data(), untouched.data(), samples);
+    Require(samples == frame.raw().samples, "a frame left untouched encodes back to its input bit for bit");
 }
 
 void CheckFilteredEncoding(const VideoFormat& format, const host::SampleConverter& converter,
                            const DecodedFrame& frame, const Pixel* result, const std::vector<uint8_t>& samples) {
-    Require(samples.size() == frame.raw.samples.size(), "an encoded frame has its input's size");
-    const auto input_luma = host::Plane(format, frame.raw.samples.data(), host::PlaneIndex::kLuma);
+    Require(samples.size() == frame.raw().samples.size(), "an encoded frame has its input's size");
+    const auto input_luma = host::Plane(format, frame.raw().samples.data(), host::PlaneIndex::kLuma);
     const auto output_luma = host::Plane(format, samples.data(), host::PlaneIndex::kLuma);
     std::vector<Pixel> decoded_again;
     if (format.bit_depth <= kMaxExactDepth) {
@@ -66,7 +69,7 @@ void CheckFilteredEncoding(const VideoFormat& format, const host::SampleConverte
         for (int32_t x = 0; x < format.width; ++x) {
             const std::size_t index = static_cast<std::size_t>(y) * static_cast<std::size_t>(format.width) +
                                       static_cast<std::size_t>(x);
-            if (result[index].y == frame.image[index].y) {
+            if (result[index].y == frame.Image()[index].y) {
                 Require(output_luma.Get(x, y) == input_luma.Get(x, y), "a luma the filter kept keeps its sample");
             }
             if (!decoded_again.empty()) {
@@ -76,16 +79,17 @@ void CheckFilteredEncoding(const VideoFormat& format, const host::SampleConverte
     }
 }
 
-void FilterAndEncode(host::FilterInstance& filter, host::ClipFrameServices& services, const FrameWindow& window,
+void FilterAndEncode(host::FilterInstance& filter, const host::FrameNeighbourhood& neighbourhood,
                      const VideoFormat& format, const host::SampleConverter& converter) {
-    const DecodedFrame& frame = window.current();
-    std::vector<Pixel> current = frame.image;
-    std::vector<Pixel> work(frame.image.size());
-    FrameBuffers buffers{current.data(), work.data(), host::FilterGeometry(format), static_cast<int32_t>(frame.index),
-                         window.FrameCountForFilter()};
+    const DecodedFrame& frame = *neighbourhood.current;
+    std::vector<Pixel> current = frame.Image();
+    std::vector<Pixel> work(current.size());
+    FrameBuffers buffers{current.data(), work.data(), host::FilterGeometry(format), static_cast<int32_t>(frame.index()),
+                         neighbourhood.frame_count_for_filter};
+    host::ClipFrameServices services(neighbourhood, kWritingOutput);
     filter.Process(buffers, services, nullptr);
     std::vector<uint8_t> samples;
-    host::EncodePicture(format, converter, frame.raw.samples, frame.image.data(), buffers.current_image, samples);
+    host::EncodePicture(format, converter, frame.raw().samples, frame.Image().data(), buffers.current_image, samples);
     CheckFilteredEncoding(format, converter, frame, buffers.current_image, samples);
 }
 
@@ -94,19 +98,21 @@ void ReadFrames(host::Y4mReader& reader, StreamOutcome& outcome) {
     const host::SampleConverter converter(format.bit_depth);
     FrameWindow window(reader, converter);
     host::FilterInstance filter(ReadPathSettings(), host::FilterGeometry(format), CombMapNeed::kNotNeeded);
-    host::ClipFrameServices services(window, kWritingOutput);
     while (window.Advance()) {
-        CheckWindow(window, outcome.frames_read);
+        const host::FrameNeighbourhood neighbourhood = window.Neighbourhood();
+        CheckNeighbourhood(window, neighbourhood, outcome.frames_read);
         const DecodedFrame& frame = window.current();
-        Require(frame.image.size() == static_cast<std::size_t>(format.width) * static_cast<std::size_t>(format.height),
+        Require(frame.Image().size() ==
+                    static_cast<std::size_t>(format.width) * static_cast<std::size_t>(format.height),
                 "a decoded frame has a pixel for every luma sample");
-        outcome.pieces.push_back(ReadPiece{true, frame.raw.header_line});
-        outcome.pieces.push_back(ReadPiece{false, std::string(frame.raw.samples.begin(), frame.raw.samples.end())});
+        outcome.pieces.push_back(ReadPiece{true, frame.raw().header_line});
+        outcome.pieces.push_back(
+            ReadPiece{false, std::string(frame.raw().samples.begin(), frame.raw().samples.end())});
         CheckUntouchedEncodesBack(format, converter, frame);
-        FilterAndEncode(filter, services, window, format, converter);
+        FilterAndEncode(filter, neighbourhood, format, converter);
         ++outcome.frames_read;
     }
-    Require(reader.frames_read() >= outcome.frames_read, "the window hands out only frames that were read");
+    Require(window.FramesRead() >= outcome.frames_read, "the window hands out only frames that were read");
     outcome.error = window.pending_error().value_or("");
 }
 

@@ -92,7 +92,13 @@ void Exchange(const std::string& to_send, int in_fd, int out_fd, int err_fd, Pro
             }
         }
         if (in_fd >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
+            // Writable means room for at least one atomic write, not for a
+            // whole chunk: the descriptor does not block, and a write that
+            // finds the pipe full is tried again at the next poll.
             const ssize_t put = ::write(in_fd, to_send.data() + sent, std::min(kChunkBytes, to_send.size() - sent));
+            if (put < 0 && errno == EAGAIN) {
+                continue;
+            }
             sent += put > 0 ? static_cast<std::size_t>(put) : 0;
             const bool pipe_full = put < 0 && errno == EAGAIN;
             if ((put <= 0 && !pipe_full) || sent == to_send.size()) {
@@ -132,8 +138,10 @@ ProgramRun RunMedianFilter(const std::vector<std::string>& arguments, const Prog
     Exchange(feeding ? *input.piped_bytes : std::string(), feeding ? in_pipe[kWriteEnd] : -1, out_pipe[kReadEnd],
              err_pipe[kReadEnd], run);
     int status = 0;
-    ::waitpid(child, &status, 0);
+    rusage usage{};
+    ::wait4(child, &status, 0, &usage);
     run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.peak_memory_kib = usage.ru_maxrss;
     return run;
 }
 
