@@ -139,6 +139,9 @@ FramePlan DrawFramePlan(FuzzInput& input, const FrameGeometry& geometry) {
     for (Answer& answer : plan.answers) {
         answer = static_cast<Answer>(input.Range(0, kAnswerCount - 1));
     }
+    plan.compared_window = static_cast<MedianWindow>(input.Range(0, kMedianWindowCount - 1));
+    plan.compared_rows = static_cast<PassRows>(input.Range(0, kPassRowsCount - 1));
+    plan.compared_gate = static_cast<TemporalGate>(input.Range(0, kTemporalGateCount - 1));
     return plan;
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "filter/kernels.h"
 #include "filter/pixel.h"
 #include "filter/settings.h"
 #include "fuzz/fuzz_input.h"
@@ -33,6 +34,11 @@ struct FramePlan {
     ClipPosition position;
     int32_t writing_answer;
     std::array<Answer, FuzzServices::kAnsweredRequests> answers;
+    // The median pass variant whose kernels are compared directly on this
+    // frame, next to the frame as a whole: one per frame keeps inputs fast.
+    MedianWindow compared_window;
+    PassRows compared_rows;
+    TemporalGate compared_gate;
 };
 
 FramePlan DrawFramePlan(FuzzInput& input, const FrameGeometry& geometry);

@@ -49,42 +49,38 @@ const Pixel* NeighbourOrFrame(const HostFrame& host, std::size_t request) {
     return image.empty() ? host.original.data() : image.data();
 }
 
-void CompareMedianPasses(const KernelTable& reference, const KernelTable& candidate, const FilterState& parameters,
-                         const HostFrame& host, Side& expected, Side& actual) {
-    const FrameGeometry& geometry = host.plan.geometry;
-    for (int32_t window = 0; window < kMedianWindowCount; ++window) {
-        for (int32_t rows = 0; rows < kPassRowsCount; ++rows) {
-            if (rows == kFieldRows && geometry.height < kFieldRowStep) {
-                continue;  // the sequence never runs a field pass on a single row
-            }
-            for (int32_t gate = 0; gate < kTemporalGateCount; ++gate) {
-                const MedianPassKernel reference_kernel = reference.median_pass[window][rows][gate];
-                const MedianPassKernel candidate_kernel = candidate.median_pass[window][rows][gate];
-                if (candidate_kernel == reference_kernel) {
-                    continue;
-                }
-                MedianPassJob job{};
-                job.source = host.original.data();
-                if (gate == kWithGate) {
-                    job.prev_image = NeighbourOrFrame(host, 0);
-                    job.next_image = NeighbourOrFrame(host, 1);
-                }
-                job.geometry = geometry;
-                job.median_threshold = parameters.median_threshold;
-                job.temporal_threshold = parameters.temporal_threshold;
-                expected.target = host.stale_work;
-                actual.target = host.stale_work;
-                job.target = expected.target.data();
-                job.buffers = expected.buffers.get();
-                const int64_t expected_count = reference_kernel(job);
-                job.target = actual.target.data();
-                job.buffers = actual.buffers.get();
-                const int64_t actual_count = candidate_kernel(job);
-                Require(expected_count == actual_count && expected.target == actual.target,
-                        "a median pass kernel matches the reference");
-            }
-        }
+void CompareMedianPass(const KernelTable& reference, const KernelTable& candidate, const FilterState& parameters,
+                       const HostFrame& host, Side& expected, Side& actual) {
+    const FramePlan& plan = host.plan;
+    if (plan.compared_rows == kFieldRows && plan.geometry.height < kFieldRowStep) {
+        return;  // the sequence never runs a field pass on a single row
     }
+    const MedianPassKernel reference_kernel =
+        reference.median_pass[plan.compared_window][plan.compared_rows][plan.compared_gate];
+    const MedianPassKernel candidate_kernel =
+        candidate.median_pass[plan.compared_window][plan.compared_rows][plan.compared_gate];
+    if (candidate_kernel == reference_kernel) {
+        return;
+    }
+    MedianPassJob job{};
+    job.source = host.original.data();
+    if (plan.compared_gate == kWithGate) {
+        job.prev_image = NeighbourOrFrame(host, 0);
+        job.next_image = NeighbourOrFrame(host, 1);
+    }
+    job.geometry = plan.geometry;
+    job.median_threshold = parameters.median_threshold;
+    job.temporal_threshold = parameters.temporal_threshold;
+    expected.target = host.stale_work;
+    actual.target = host.stale_work;
+    job.target = expected.target.data();
+    job.buffers = expected.buffers.get();
+    const int64_t expected_count = reference_kernel(job);
+    job.target = actual.target.data();
+    job.buffers = actual.buffers.get();
+    const int64_t actual_count = candidate_kernel(job);
+    Require(expected_count == actual_count && expected.target == actual.target,
+            "a median pass kernel matches the reference");
 }
 
 void CompareCombCount(CombCountKernel reference_kernel, CombCountKernel candidate_kernel, bool with_map,
@@ -134,7 +130,7 @@ void CompareKernels(const KernelTable& reference, const KernelTable& candidate, 
     if (!expected.buffers.ready() || !actual.buffers.ready()) {
         return;
     }
-    CompareMedianPasses(reference, candidate, parameters, host, expected, actual);
+    CompareMedianPass(reference, candidate, parameters, host, expected, actual);
     CompareCombCount(reference.count_combs, candidate.count_combs, false, parameters, host, expected, actual);
     CompareCombCount(reference.count_combs, candidate.count_combs, true, parameters, host, expected, actual);
     CompareCombCount(reference.count_combs_raw, candidate.count_combs_raw, false, parameters, host, expected, actual);
