@@ -3,7 +3,8 @@
 // in the same run. Plain C++ with no benchmark library, so that the 32-bit
 // Windows build runs the very same measurement under wine.
 //
-// Usage: medianfilter_ratio_table [rounds]
+// Usage: medianfilter_ratio_table [rounds [text]] -- with a text, only the
+// rows whose description contains it.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +41,15 @@ std::string FrameKey(const char* name, BenchContent content) {
     return std::string(name) + "/" + ContentName(content);
 }
 
+struct TableRequest {
+    int32_t rounds;
+    std::string only;  // measure only rows whose description contains this
+};
+
+bool Wanted(const TableRequest& request, const std::string& what, BenchContent content) {
+    return (what + " " + ContentName(content)).find(request.only) != std::string::npos;
+}
+
 void PrintRow(const char* size, const std::string& what, BenchContent content, const LevelRatios& ratios) {
     std::printf("| %s | %s | %s |", size, what.c_str(), ContentName(content));
     for (const CpuLevel level : kLevels) {
@@ -67,7 +77,8 @@ LevelRatios MeasureLevels(const BenchClip& clip, int32_t rounds, MakeRun&& make_
     return ratios;
 }
 
-void PrintSize(const FrameSize& size, int32_t rounds) {
+void PrintSize(const FrameSize& size, const TableRequest& request) {
+    const int32_t rounds = request.rounds;
     const std::string size_name = std::to_string(size.width) + "x" + std::to_string(size.height);
     std::map<BenchContent, BenchClip> clips;
     for (const BenchContent content : {BenchContent::kProgressive, BenchContent::kInterlaced, BenchContent::kNoise}) {
@@ -75,16 +86,25 @@ void PrintSize(const FrameSize& size, int32_t rounds) {
     }
     std::map<std::string, LevelRatios> frames;
     for (const FrameCase& frame_case : kFrameCases) {
+        const std::string what = std::string("frame: ") + frame_case.name;
+        if (!Wanted(request, what, frame_case.content)) {
+            continue;
+        }
         const BenchClip& clip = clips.at(frame_case.content);
         const LevelRatios ratios = MeasureLevels(clip, rounds, [&](CpuLevel level) {
             return MakeFrameRun(frame_case, clip, level);
         });
         frames[FrameKey(frame_case.name, frame_case.content)] = ratios;
-        PrintRow(size_name.c_str(), std::string("frame: ") + frame_case.name, frame_case.content, ratios);
+        PrintRow(size_name.c_str(), what, frame_case.content, ratios);
     }
     for (const FurtherPass& row : kFurtherPassRows) {
-        const LevelRatios& five = frames.at(FrameKey(row.five_passes, row.content));
-        const LevelRatios& one = frames.at(FrameKey(row.one_pass, row.content));
+        const auto five_found = frames.find(FrameKey(row.five_passes, row.content));
+        const auto one_found = frames.find(FrameKey(row.one_pass, row.content));
+        if (five_found == frames.end() || one_found == frames.end()) {
+            continue;
+        }
+        const LevelRatios& five = five_found->second;
+        const LevelRatios& one = one_found->second;
         LevelRatios further;
         for (const auto& [level, ratio] : five) {
             further[level] = (ratio - one.at(level)) / kFurtherPasses;
@@ -92,11 +112,15 @@ void PrintSize(const FrameSize& size, int32_t rounds) {
         PrintRow(size_name.c_str(), row.label, row.content, further);
     }
     for (const KernelCase& kernel_case : kKernelCases) {
+        const std::string what = std::string("kernel: ") + kernel_case.name;
+        if (!Wanted(request, what, kernel_case.content)) {
+            continue;
+        }
         const BenchClip& clip = clips.at(kernel_case.content);
         const LevelRatios ratios = MeasureLevels(clip, rounds, [&](CpuLevel level) {
             return MakeKernelRun(kernel_case, clip, level);
         });
-        PrintRow(size_name.c_str(), std::string("kernel: ") + kernel_case.name, kernel_case.content, ratios);
+        PrintRow(size_name.c_str(), what, kernel_case.content, ratios);
     }
 }
 
@@ -105,15 +129,15 @@ void PrintSize(const FrameSize& size, int32_t rounds) {
 
 int main(int argc, char** argv) {
     using namespace medianfilter::bench;
-    const int32_t rounds = argc > 1 ? std::atoi(argv[1]) : kDefaultRounds;
-    if (rounds <= 0) {
-        std::fprintf(stderr, "usage: %s [rounds]   (rounds: a positive number, default %d)\n", argv[0],
+    const TableRequest request{argc > 1 ? std::atoi(argv[1]) : kDefaultRounds, argc > 2 ? argv[2] : ""};
+    if (request.rounds <= 0 || argc > 3) {
+        std::fprintf(stderr, "usage: %s [rounds [text]]   (rounds: a positive number, default %d)\n", argv[0],
                      kDefaultRounds);
         return 2;
     }
     std::printf("| size | what | content | scalar | sse2 | avx2 |\n|---|---|---|---|---|---|\n");
     for (const FrameSize& size : kFrameSizes) {
-        PrintSize(size, rounds);
+        PrintSize(size, request);
     }
     return 0;
 }

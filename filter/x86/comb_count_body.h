@@ -49,11 +49,10 @@ int32_t ClampTo(int32_t value, int32_t low, int32_t high) {
 // and the lane count share no factor, their luma lanes are disjoint and fill
 // every lane once. Masking and OR-ing the three gathers the lumas in a fixed
 // lane order without any shuffle: the vertical arithmetic does not care, and
-// only the map, written per pixel, needs to know which pixel a lane holds.
+// the map's values go back to their pixels through the same masks.
 template <class Lanes>
 struct LumaGather {
     typename Lanes::Vector masks[kComponents];
-    int32_t pixel_of_lane[Lanes::kLanes];
 };
 
 template <class Lanes>
@@ -64,11 +63,7 @@ LumaGather<Lanes> MakeLumaGather() {
         int16_t mask[lanes];
         for (int32_t lane = 0; lane < lanes; ++lane) {
             const int32_t entry = vector * lanes + lane;
-            const bool is_luma = entry % kComponents == 0;
-            mask[lane] = is_luma ? int16_t{-1} : int16_t{0};
-            if (is_luma) {
-                gather.pixel_of_lane[lane] = entry / kComponents;
-            }
+            mask[lane] = entry % kComponents == 0 ? int16_t{-1} : int16_t{0};
         }
         gather.masks[vector] = Lanes::Load(mask);
     }
@@ -136,25 +131,39 @@ RowScan<Lanes> MakeRowScan(const FrameGeometry& geometry, int32_t comb_level, Wo
     return scan;
 }
 
-// Reads exactly the row's width pixels: a vector block only where all its
-// pixels are in use, the tail one pixel at a time.
+// The lumas of the partial block at the end of a row, from pixel x: one
+// pixel at a time, zeros past the width.
 template <class Lanes>
-void GatherLumas(const RowScan<Lanes>& scan, const Pixel* row, int16_t* lumas) {
+[[gnu::noinline]] void GatherTail(const RowScan<Lanes>& scan, const Pixel* row, int32_t x, int16_t* lumas) {
+    for (int32_t tail = x; tail < x + Lanes::kLanes; ++tail) {
+        lumas[tail] = tail < scan.geometry.width ? row[tail].y : int16_t{0};
+    }
+}
+
+// The lumas of the block of pixels from x (a multiple of kLanes), stored
+// into the row's lumas and returned. Reads exactly the row's width pixels: a
+// vector block only where all its pixels are in use.
+template <class Lanes>
+[[gnu::always_inline]] inline typename Lanes::Vector GatherBlock(const RowScan<Lanes>& scan, const Pixel* row,
+                                                                 int32_t x, int16_t* lumas) {
     constexpr int32_t lanes = Lanes::kLanes;
-    const auto* components = reinterpret_cast<const int16_t*>(row);
-    const auto& masks = scan.gather.masks;
-    for (int32_t block = 0; block < scan.whole_blocks; ++block) {
-        const int16_t* first = components + block * lanes * kComponents;
+    if (x < scan.whole_blocks * lanes) [[likely]] {
+        const int16_t* first = reinterpret_cast<const int16_t*>(row + x);
+        const auto& masks = scan.gather.masks;
         const auto gathered = Lanes::Or(Lanes::Or(Lanes::And(Lanes::Load(first), masks[0]),
                                                   Lanes::And(Lanes::Load(first + lanes), masks[1])),
                                         Lanes::And(Lanes::Load(first + 2 * lanes), masks[2]));
-        Lanes::Store(lumas + block * lanes, gathered);
+        Lanes::Store(lumas + x, gathered);
+        return gathered;
     }
-    for (int32_t x = scan.whole_blocks * lanes; x < scan.geometry.width; ++x) {
-        lumas[x] = row[x].y;
-    }
-    for (int32_t x = scan.geometry.width; x < scan.padded_width; ++x) {
-        lumas[x] = 0;
+    GatherTail(scan, row, x, lumas);
+    return Lanes::Load(lumas + x);
+}
+
+template <class Lanes>
+void GatherLumas(const RowScan<Lanes>& scan, const Pixel* row, int16_t* lumas) {
+    for (int32_t x = 0; x < scan.padded_width; x += Lanes::kLanes) {
+        GatherBlock(scan, row, x, lumas);
     }
 }
 
@@ -177,17 +186,22 @@ typename Lanes::Vector Counted(const LevelTests<Lanes>& level, typename Lanes::V
     return Lanes::Or(Lanes::Greater(magnitude, level.counted_above), level.count_every);
 }
 
-// The second differences of one row with every value whose magnitude is
-// within the level zeroed: the alternation test on these values then stands
-// for the magnitude tests as well, since a zero never alternates.
+// A second difference with its value zeroed when its magnitude is within
+// the level: the alternation test on such values then stands for the
+// magnitude tests as well, since a zero never alternates.
+template <class Lanes>
+typename Lanes::Vector Significant(const LevelTests<Lanes>& level, typename Lanes::Vector difference) {
+    const auto excess = Lanes::SaturatingSubUnsigned(WrappingMagnitude<Lanes>(difference), level.significant);
+    return Lanes::AndNot(Lanes::Equal(excess, Lanes::Zero()), difference);
+}
+
 template <class Lanes>
 void SignificantDifferences(const RowScan<Lanes>& scan, const int16_t* above, const int16_t* centre,
                             const int16_t* below, int16_t* significant) {
     for (int32_t x = 0; x < scan.padded_width; x += Lanes::kLanes) {
         const auto difference = SecondDifference<Lanes>(Lanes::Load(above + x), Lanes::Load(centre + x),
                                                         Lanes::Load(below + x));
-        const auto excess = Lanes::SaturatingSubUnsigned(WrappingMagnitude<Lanes>(difference), scan.level.significant);
-        Lanes::Store(significant + x, Lanes::AndNot(Lanes::Equal(excess, Lanes::Zero()), difference));
+        Lanes::Store(significant + x, Significant<Lanes>(scan.level, difference));
     }
 }
 
@@ -207,82 +221,98 @@ typename Lanes::Vector RunAlternates(typename Lanes::Vector far_above, typename 
     return Lanes::AndNot(any_zero, signs_alternate);
 }
 
-// The five significant-difference rows around one row of the run test.
-struct RunRows {
-    const int16_t* rows[kLevelRing];
+// Sums, over the padded width, the lanes that count_block(x) marks for the
+// block from x; sixteen-bit lane totals are flushed before they can wrap.
+template <class Lanes, class CountBlock>
+int32_t CountAcrossRow(const RowScan<Lanes>& scan, CountBlock&& count_block) {
+    constexpr int32_t chunk = kFlushVectors * Lanes::kLanes;
+    auto total = Lanes::Zero();
+    for (int32_t start = 0; start < scan.padded_width; start += chunk) {
+        const int32_t end = scan.padded_width - start > chunk ? start + chunk : scan.padded_width;
+        auto lane_counts = Lanes::Zero();
+        for (int32_t x = start; x < end; x += Lanes::kLanes) {
+            lane_counts = Lanes::Sub(lane_counts, count_block(x));
+        }
+        total = Lanes::AccumulateLanes(total, lane_counts);
+    }
+    return Lanes::SumOf32(total);
+}
+
+// Where one sweep row reads and writes in the rings.
+struct SweepSlots {
+    int16_t* lumas;  // the new row's lumas
+    const int16_t* lumas_above;
+    const int16_t* lumas_two_above;
+    int16_t* significant;  // the row above's significant differences, written now
+    // For the run test: the four rows of significant differences before
+    // that one, oldest first; the run's centre is run[2].
+    const int16_t* run[kLevelRing - 1];
 };
 
-// Counts one row of the run test over the padded width; with a map, leaves
-// the row's map values (lane order) in the map slot.
+// One row of the run test in the same sweep that gathers the lumas two rows
+// below it and the second differences of the row below its neighbour; with
+// a map, leaves the row's map values (lane order) in the map slot.
 template <class Lanes>
-int32_t CountRunRow(const RowScan<Lanes>& scan, const RunRows& run) {
+int32_t SweepRunRow(const RowScan<Lanes>& scan, const Pixel* row, const SweepSlots& slots) {
     using Vector = typename Lanes::Vector;
-    const int16_t* centre_row = run.rows[2];
     int16_t* map_values = scan.map != nullptr ? scan.Slot(kMapSlot) : nullptr;
     const Vector zero_counted = Counted<Lanes>(scan.level, Lanes::Zero());
-    Vector total = Lanes::Zero();
-    for (int32_t start = 0; start < scan.padded_width; start += kFlushVectors * Lanes::kLanes) {
-        const int32_t end = scan.padded_width - start > kFlushVectors * Lanes::kLanes
-                                ? start + kFlushVectors * Lanes::kLanes
-                                : scan.padded_width;
-        Vector lane_counts = Lanes::Zero();
-        for (int32_t x = start; x < end; x += Lanes::kLanes) {
-            const Vector centre = Lanes::Load(centre_row + x);
-            Vector counted = zero_counted;
-            Vector magnitude = Lanes::Zero();
-            if (!Lanes::IsZero(centre)) {
-                const Vector keep =
-                    RunAlternates<Lanes>(Lanes::Load(run.rows[0] + x), Lanes::Load(run.rows[1] + x), centre,
-                                         Lanes::Load(run.rows[3] + x), Lanes::Load(run.rows[4] + x));
-                magnitude = WrappingMagnitude<Lanes>(Lanes::And(keep, centre));
-                counted = Counted<Lanes>(scan.level, magnitude);
-            }
-            lane_counts = Lanes::Sub(lane_counts, counted);
-            if (map_values != nullptr) {
-                Lanes::Store(map_values + x, Lanes::And(counted, magnitude));
-            }
+    return CountAcrossRow(scan, [&](int32_t x) {
+        const Vector lumas = GatherBlock(scan, row, x, slots.lumas);
+        const Vector newest = Significant<Lanes>(
+            scan.level, SecondDifference<Lanes>(Lanes::Load(slots.lumas_two_above + x),
+                                                Lanes::Load(slots.lumas_above + x), lumas));
+        Lanes::Store(slots.significant + x, newest);
+        const Vector centre = Lanes::Load(slots.run[2] + x);
+        Vector counted = zero_counted;
+        Vector magnitude = Lanes::Zero();
+        if (!Lanes::IsZero(centre)) {
+            const Vector keep = RunAlternates<Lanes>(Lanes::Load(slots.run[0] + x), Lanes::Load(slots.run[1] + x),
+                                                     centre, Lanes::Load(slots.run[3] + x), newest);
+            magnitude = WrappingMagnitude<Lanes>(Lanes::And(keep, centre));
+            counted = Counted<Lanes>(scan.level, magnitude);
         }
-        total = Lanes::AccumulateLanes(total, lane_counts);
-    }
-    return Lanes::SumOf32(total);
+        if (map_values != nullptr) {
+            Lanes::Store(map_values + x, Lanes::And(counted, magnitude));
+        }
+        return counted;
+    });
 }
 
-// The raw count of one row: every second difference on its own.
+// The raw count of the row above, in the sweep that gathers this row.
 template <class Lanes>
-int32_t CountRawRow(const RowScan<Lanes>& scan, const int16_t* above, const int16_t* centre, const int16_t* below) {
+int32_t SweepRawRow(const RowScan<Lanes>& scan, const Pixel* row, const SweepSlots& slots) {
     using Vector = typename Lanes::Vector;
     int16_t* map_values = scan.map != nullptr ? scan.Slot(kMapSlot) : nullptr;
-    Vector total = Lanes::Zero();
-    for (int32_t start = 0; start < scan.padded_width; start += kFlushVectors * Lanes::kLanes) {
-        const int32_t end = scan.padded_width - start > kFlushVectors * Lanes::kLanes
-                                ? start + kFlushVectors * Lanes::kLanes
-                                : scan.padded_width;
-        Vector lane_counts = Lanes::Zero();
-        for (int32_t x = start; x < end; x += Lanes::kLanes) {
-            const Vector magnitude = WrappingMagnitude<Lanes>(
-                SecondDifference<Lanes>(Lanes::Load(above + x), Lanes::Load(centre + x), Lanes::Load(below + x)));
-            const Vector counted = Counted<Lanes>(scan.level, magnitude);
-            lane_counts = Lanes::Sub(lane_counts, counted);
-            if (map_values != nullptr) {
-                Lanes::Store(map_values + x, Lanes::And(counted, magnitude));
-            }
+    return CountAcrossRow(scan, [&](int32_t x) {
+        const Vector lumas = GatherBlock(scan, row, x, slots.lumas);
+        const Vector magnitude = WrappingMagnitude<Lanes>(SecondDifference<Lanes>(
+            Lanes::Load(slots.lumas_two_above + x), Lanes::Load(slots.lumas_above + x), lumas));
+        const Vector counted = Counted<Lanes>(scan.level, magnitude);
+        if (map_values != nullptr) {
+            Lanes::Store(map_values + x, Lanes::And(counted, magnitude));
         }
-        total = Lanes::AccumulateLanes(total, lane_counts);
-    }
-    return Lanes::SumOf32(total);
+        return counted;
+    });
 }
 
-// Puts the map slot's values (lane order within each block) into the y
-// slots of one map row.
+// Puts the map slot's values into the y slots of one map row. A value's
+// lane is where its pixel's y slot lies in one of the block's three vectors,
+// so the gather masks put it back: the cb and cr slots are read and stored
+// back unchanged, the pixels past the width are not touched.
 template <class Lanes>
 void WriteMapRow(const RowScan<Lanes>& scan, int32_t row) {
     constexpr int32_t lanes = Lanes::kLanes;
     const int16_t* values = scan.Slot(kMapSlot);
     Pixel* out = scan.MapRow(row);
+    const auto& masks = scan.gather.masks;
     for (int32_t block = 0; block < scan.whole_blocks; ++block) {
-        const int32_t first = block * lanes;
-        for (int32_t lane = 0; lane < lanes; ++lane) {
-            out[first + scan.gather.pixel_of_lane[lane]].y = values[first + lane];
+        const auto block_values = Lanes::Load(values + block * lanes);
+        int16_t* slots = reinterpret_cast<int16_t*>(out + block * lanes);
+        for (int32_t vector = 0; vector < kComponents; ++vector) {
+            int16_t* address = slots + vector * lanes;
+            Lanes::Store(address, Lanes::Or(Lanes::AndNot(masks[vector], Lanes::Load(address)),
+                                            Lanes::And(masks[vector], block_values)));
         }
     }
     for (int32_t x = scan.whole_blocks * lanes; x < scan.geometry.width; ++x) {
@@ -324,37 +354,43 @@ int32_t CountRowsOutsideRuns(const RowScan<Lanes>& scan) {
     return count;
 }
 
+// The ring slots for the sweep that gathers `row`.
 template <class Lanes>
-RunRows RunRowsAround(const RowScan<Lanes>& scan, int32_t row) {
-    RunRows run;
-    for (int32_t offset = 0; offset < kLevelRing; ++offset) {
-        run.rows[offset] = scan.Slot(kFirstLevelSlot + (row - 2 + offset) % kLevelRing);
+SweepSlots SlotsForRow(const RowScan<Lanes>& scan, int32_t row) {
+    SweepSlots slots;
+    slots.lumas = scan.Slot(row % kLumaRing);
+    slots.lumas_above = scan.Slot((row + kLumaRing - 1) % kLumaRing);
+    slots.lumas_two_above = scan.Slot((row + kLumaRing - 2) % kLumaRing);
+    const int32_t difference_row = row - 1;
+    slots.significant = scan.Slot(kFirstLevelSlot + (difference_row + kLevelRing) % kLevelRing);
+    for (int32_t age = 0; age < kLevelRing - 1; ++age) {
+        const int32_t earlier = difference_row - (kLevelRing - 1) + age;
+        slots.run[age] = scan.Slot(kFirstLevelSlot + (earlier + 2 * kLevelRing) % kLevelRing);
     }
-    return run;
+    return slots;
 }
 
 // The rows from kFirstRunRow to height - 1 - kFirstRunRow, in one sweep
-// down the image.
+// down the image; each row of the run test is counted in the sweep that
+// gathers the row three below it.
 template <class Lanes>
 int32_t CountRunRows(const RowScan<Lanes>& scan, const Pixel* image) {
     const int32_t height = scan.geometry.height;
+    constexpr int32_t first_counting_row = kFirstRunRow + 3;
     int32_t count = 0;
     for (int32_t row = 0; row < height; ++row) {
-        GatherLumas(scan, scan.ImageRow(image, row), scan.Slot(row % kLumaRing));
+        const Pixel* pixels = scan.ImageRow(image, row);
+        const SweepSlots slots = SlotsForRow(scan, row);
         if (row < 2) {
-            continue;
-        }
-        const int32_t difference_row = row - 1;
-        SignificantDifferences(scan, scan.Slot((row - 2) % kLumaRing), scan.Slot(difference_row % kLumaRing),
-                               scan.Slot(row % kLumaRing),
-                               scan.Slot(kFirstLevelSlot + difference_row % kLevelRing));
-        const int32_t run_row = difference_row - 2;
-        if (run_row < kFirstRunRow) {
-            continue;
-        }
-        count += CountRunRow(scan, RunRowsAround(scan, run_row));
-        if (scan.map != nullptr) {
-            WriteMapRow(scan, run_row);
+            GatherLumas(scan, pixels, slots.lumas);
+        } else if (row < first_counting_row) {
+            GatherLumas(scan, pixels, slots.lumas);
+            SignificantDifferences(scan, slots.lumas_two_above, slots.lumas_above, slots.lumas, slots.significant);
+        } else {
+            count += SweepRunRow(scan, pixels, slots);
+            if (scan.map != nullptr) {
+                WriteMapRow(scan, row - 3);
+            }
         }
     }
     const int32_t vector_rows = height - 2 * kFirstRunRow;
@@ -383,15 +419,15 @@ int32_t CountRawRows(const RowScan<Lanes>& scan, NextRow&& next_row) {
     const int32_t height = scan.geometry.height;
     int32_t count = 0;
     for (int32_t row = 0; row < height; ++row) {
-        GatherLumas(scan, next_row(row), scan.Slot(row % kLumaRing));
+        const Pixel* pixels = next_row(row);
+        const SweepSlots slots = SlotsForRow(scan, row);
         if (row < 2) {
+            GatherLumas(scan, pixels, slots.lumas);
             continue;
         }
-        const int32_t counted_row = row - 1;
-        count += CountRawRow(scan, scan.Slot((row - 2) % kLumaRing), scan.Slot(counted_row % kLumaRing),
-                             scan.Slot(row % kLumaRing));
+        count += SweepRawRow(scan, pixels, slots);
         if (scan.map != nullptr) {
-            WriteMapRow(scan, counted_row);
+            WriteMapRow(scan, row - 1);
         }
     }
     const int32_t vector_rows = height > 2 ? height - 2 : 0;
