@@ -131,6 +131,16 @@ RowScan<Lanes> MakeRowScan(const FrameGeometry& geometry, int32_t comb_level, Wo
     return scan;
 }
 
+// The lumas of one block from its three vectors of pixels.
+template <class Lanes>
+[[gnu::always_inline]] inline typename Lanes::Vector CombineLumas(const LumaGather<Lanes>& gather,
+                                                                  typename Lanes::Vector first,
+                                                                  typename Lanes::Vector second,
+                                                                  typename Lanes::Vector third) {
+    return Lanes::Or(Lanes::Or(Lanes::And(first, gather.masks[0]), Lanes::And(second, gather.masks[1])),
+                     Lanes::And(third, gather.masks[2]));
+}
+
 // The lumas of the partial block at the end of a row, from pixel x: one
 // pixel at a time, zeros past the width.
 template <class Lanes>
@@ -149,10 +159,8 @@ template <class Lanes>
     constexpr int32_t lanes = Lanes::kLanes;
     if (x < scan.whole_blocks * lanes) [[likely]] {
         const int16_t* first = reinterpret_cast<const int16_t*>(row + x);
-        const auto& masks = scan.gather.masks;
-        const auto gathered = Lanes::Or(Lanes::Or(Lanes::And(Lanes::Load(first), masks[0]),
-                                                  Lanes::And(Lanes::Load(first + lanes), masks[1])),
-                                        Lanes::And(Lanes::Load(first + 2 * lanes), masks[2]));
+        const auto gathered = CombineLumas(scan.gather, Lanes::Load(first), Lanes::Load(first + lanes),
+                                           Lanes::Load(first + 2 * lanes));
         Lanes::Store(lumas + x, gathered);
         return gathered;
     }
@@ -253,8 +261,12 @@ struct SweepSlots {
 // below it and the second differences of the row below its neighbour; with
 // a map, leaves the row's map values (lane order) in the map slot.
 template <class Lanes>
-int32_t SweepRunRow(const RowScan<Lanes>& scan, const Pixel* row, const SweepSlots& slots) {
+int32_t SweepRunRow(const RowScan<Lanes>& shared_scan, const Pixel* row, const SweepSlots& shared_slots) {
     using Vector = typename Lanes::Vector;
+    // Local copies: the vector stores may alias anything, so fields read
+    // through references would be read again after every store.
+    const RowScan<Lanes> scan = shared_scan;
+    const SweepSlots slots = shared_slots;
     int16_t* map_values = scan.map != nullptr ? scan.Slot(kMapSlot) : nullptr;
     const Vector zero_counted = Counted<Lanes>(scan.level, Lanes::Zero());
     return CountAcrossRow(scan, [&](int32_t x) {
@@ -279,13 +291,18 @@ int32_t SweepRunRow(const RowScan<Lanes>& scan, const Pixel* row, const SweepSlo
     });
 }
 
-// The raw count of the row above, in the sweep that gathers this row.
-template <class Lanes>
-int32_t SweepRawRow(const RowScan<Lanes>& scan, const Pixel* row, const SweepSlots& slots) {
+// The raw count of the row above, in the sweep that gathers this row from
+// `rows` (ImageRows or BobRows, begun at this row).
+template <class Lanes, class Rows>
+int32_t SweepRawRow(const RowScan<Lanes>& shared_scan, const Rows& shared_rows, const SweepSlots& shared_slots) {
     using Vector = typename Lanes::Vector;
+    // Local copies, as in SweepRunRow.
+    const RowScan<Lanes> scan = shared_scan;
+    const Rows rows = shared_rows;
+    const SweepSlots slots = shared_slots;
     int16_t* map_values = scan.map != nullptr ? scan.Slot(kMapSlot) : nullptr;
     return CountAcrossRow(scan, [&](int32_t x) {
-        const Vector lumas = GatherBlock(scan, row, x, slots.lumas);
+        const Vector lumas = rows.Lumas(scan, x, slots.lumas);
         const Vector magnitude = WrappingMagnitude<Lanes>(SecondDifference<Lanes>(
             Lanes::Load(slots.lumas_two_above + x), Lanes::Load(slots.lumas_above + x), lumas));
         const Vector counted = Counted<Lanes>(scan.level, magnitude);
@@ -412,20 +429,38 @@ int32_t CountCombsByRows(const CombCountJob& job) {
     return count;
 }
 
-// The raw count over the rows that `next_row(row)` hands over, one by one
-// from the top.
-template <class Lanes, class NextRow>
-int32_t CountRawRows(const RowScan<Lanes>& scan, NextRow&& next_row) {
+// The rows of an image as they are, for the raw count.
+template <class Lanes>
+class ImageRows {
+public:
+    ImageRows(const FrameGeometry& geometry, const Pixel* image) : stride_(geometry.stride), image_(image) {}
+    void Begin(int32_t row, int32_t /*whole_pixels*/) { row_ = image_ + row * stride_; }
+    [[gnu::always_inline]] typename Lanes::Vector Lumas(const RowScan<Lanes>& scan, int32_t x, int16_t* lumas) const {
+        return GatherBlock(scan, row_, x, lumas);
+    }
+
+private:
+    int64_t stride_;
+    const Pixel* image_;
+    const Pixel* row_ = nullptr;
+};
+
+// The raw count over the rows that `rows` hands over, one by one from the
+// top: the row above each is counted in the sweep that gathers it.
+template <class Lanes, class Rows>
+int32_t CountRawRows(const RowScan<Lanes>& scan, Rows& rows) {
     const int32_t height = scan.geometry.height;
     int32_t count = 0;
     for (int32_t row = 0; row < height; ++row) {
-        const Pixel* pixels = next_row(row);
+        rows.Begin(row, scan.whole_blocks * Lanes::kLanes);
         const SweepSlots slots = SlotsForRow(scan, row);
         if (row < 2) {
-            GatherLumas(scan, pixels, slots.lumas);
+            for (int32_t x = 0; x < scan.padded_width; x += Lanes::kLanes) {
+                rows.Lumas(scan, x, slots.lumas);
+            }
             continue;
         }
-        count += SweepRawRow(scan, pixels, slots);
+        count += SweepRawRow(scan, rows, slots);
         if (scan.map != nullptr) {
             WriteMapRow(scan, row - 1);
         }
@@ -442,49 +477,92 @@ int32_t CountCombsRawByRows(const CombCountJob& job) {
     }
     const RowScan<Lanes> scan = MakeRowScan<Lanes>(geometry, job.comb_level, *job.buffers, job.map);
     ClearMapEnds(scan);
-    return CountRawRows(scan, [&](int32_t row) { return scan.ImageRow(job.image, row); });
+    ImageRows<Lanes> rows(geometry, job.image);
+    return CountRawRows(scan, rows);
 }
 
 // (above + below) / 2 truncated toward zero, for every component: the
 // floor of the average from halves, then one up where the sum is odd and
 // negative.
 template <class Lanes>
-void AverageRows(const int16_t* above, const int16_t* below, int16_t* out, int32_t entries) {
+[[gnu::always_inline]] inline typename Lanes::Vector TruncatingAverage(typename Lanes::Vector above,
+                                                                       typename Lanes::Vector below) {
     const auto one = Lanes::Fill(1);
-    int32_t i = 0;
-    for (; i + Lanes::kLanes <= entries; i += Lanes::kLanes) {
-        const auto a = Lanes::Load(above + i);
-        const auto b = Lanes::Load(below + i);
-        const auto floor = Lanes::Add(Lanes::Add(Lanes::ShiftRightArithmetic1(a), Lanes::ShiftRightArithmetic1(b)),
-                                      Lanes::And(Lanes::And(a, b), one));
-        const auto toward_zero = Lanes::And(Lanes::And(Lanes::Xor(a, b), one), Lanes::SignBit(floor));
-        Lanes::Store(out + i, Lanes::Add(floor, toward_zero));
-    }
-    for (; i < entries; ++i) {
-        out[i] = static_cast<int16_t>((static_cast<int32_t>(above[i]) + below[i]) / 2);
-    }
+    const auto floor = Lanes::Add(Lanes::Add(Lanes::ShiftRightArithmetic1(above), Lanes::ShiftRightArithmetic1(below)),
+                                  Lanes::And(Lanes::And(above, below), one));
+    const auto toward_zero = Lanes::And(Lanes::And(Lanes::Xor(above, below), one), Lanes::SignBit(floor));
+    return Lanes::Add(floor, toward_zero);
 }
 
-// Even rows copied, odd rows interpolated from the rows around them (the
-// last odd row from the row above alone).
+int16_t TruncatingAverage(int16_t above, int16_t below) {
+    return static_cast<int16_t>((static_cast<int32_t>(above) + below) / 2);
+}
+
+// The rows of the bob image, each written into the target as the count
+// sweeps it: even rows copied, odd rows interpolated from the rows around
+// them (the last odd row from the row above alone). A block's lumas come
+// from the vectors just written, without reading them back.
 template <class Lanes>
-const Pixel* BuildBobRow(const BobCountJob& job, int32_t row) {
-    const FrameGeometry& geometry = job.geometry;
-    const int64_t stride = geometry.stride;
-    Pixel* out = job.target + row * stride;
-    if (row % 2 == 0) {
-        std::memcpy(out, job.source + row * stride, static_cast<std::size_t>(geometry.width) * sizeof(Pixel));
-        return out;
-    }
-    const Pixel* above = job.source + (row - 1) * stride;
-    const Pixel* below = row < geometry.height - 1 ? job.source + (row + 1) * stride : above;
-    AverageRows<Lanes>(reinterpret_cast<const int16_t*>(above), reinterpret_cast<const int16_t*>(below),
-                       reinterpret_cast<int16_t*>(out), geometry.width * kComponents);
-    return out;
-}
+class BobRows {
+public:
+    explicit BobRows(const BobCountJob& job)
+        : source_(job.source), target_(job.target), geometry_(job.geometry), whole_pixels_(0) {}
 
-// Builds the bob image and counts it in the same sweep, each bob row
-// counted while it is still in cache.
+    // Writes the row's partial block at the end first, so that its lumas can
+    // be read back from the target.
+    void Begin(int32_t row, int32_t whole_pixels) {
+        const int64_t stride = geometry_.stride;
+        whole_pixels_ = whole_pixels;
+        out_ = target_ + row * stride;
+        above_ = source_ + (row % 2 == 0 ? row : row - 1) * stride;
+        below_ = row % 2 == 0 || row == geometry_.height - 1 ? above_ : above_ + 2 * stride;
+        interpolated_ = below_ != above_;
+        for (int32_t x = whole_pixels; x < geometry_.width; ++x) {
+            out_[x] = Pixel{TruncatingAverage(above_[x].y, below_[x].y), TruncatingAverage(above_[x].cb, below_[x].cb),
+                            TruncatingAverage(above_[x].cr, below_[x].cr)};
+        }
+    }
+
+    [[gnu::always_inline]] typename Lanes::Vector Lumas(const RowScan<Lanes>& scan, int32_t x, int16_t* lumas) const {
+        constexpr int32_t lanes = Lanes::kLanes;
+        if (x >= whole_pixels_) [[unlikely]] {
+            GatherTail(scan, out_, x, lumas);
+            return Lanes::Load(lumas + x);
+        }
+        const int16_t* above = reinterpret_cast<const int16_t*>(above_ + x);
+        const int16_t* below = reinterpret_cast<const int16_t*>(below_ + x);
+        int16_t* out = reinterpret_cast<int16_t*>(out_ + x);
+        const auto first = BobVector(above, below, interpolated_);
+        const auto second = BobVector(above + lanes, below + lanes, interpolated_);
+        const auto third = BobVector(above + 2 * lanes, below + 2 * lanes, interpolated_);
+        Lanes::Store(out, first);
+        Lanes::Store(out + lanes, second);
+        Lanes::Store(out + 2 * lanes, third);
+        const auto gathered = CombineLumas(scan.gather, first, second, third);
+        Lanes::Store(lumas + x, gathered);
+        return gathered;
+    }
+
+private:
+    // A copied row (above == below) needs no average: that of a value with
+    // itself is the value.
+    [[gnu::always_inline]] static typename Lanes::Vector BobVector(const int16_t* above, const int16_t* below,
+                                                                   bool interpolated) {
+        const auto upper = Lanes::Load(above);
+        return interpolated ? TruncatingAverage<Lanes>(upper, Lanes::Load(below)) : upper;
+    }
+
+    const Pixel* source_;
+    Pixel* target_;
+    FrameGeometry geometry_;
+    int32_t whole_pixels_;
+    bool interpolated_ = false;
+    Pixel* out_ = nullptr;
+    const Pixel* above_ = nullptr;
+    const Pixel* below_ = nullptr;
+};
+
+// Builds the bob image and counts it in the same sweep.
 template <class Lanes>
 int32_t BobCountByRows(const BobCountJob& job) {
     const FrameGeometry& geometry = job.geometry;
@@ -492,7 +570,8 @@ int32_t BobCountByRows(const BobCountJob& job) {
         return 0;
     }
     const RowScan<Lanes> scan = MakeRowScan<Lanes>(geometry, job.comb_level, *job.buffers, nullptr);
-    return CountRawRows(scan, [&](int32_t row) { return BuildBobRow<Lanes>(job, row); });
+    BobRows<Lanes> rows(job);
+    return CountRawRows(scan, rows);
 }
 
 template <class Lanes>
