@@ -22,8 +22,9 @@ private:
 // Seconds for one timed Run, after an untimed Prepare.
 double SecondsPerRun(BenchRun& run);
 
-// The median over `rounds` of (run time / copy time), each round timing
-// both back to back, so that both see the same machine.
-double MedianRatio(BenchRun& run, FrameCopy& copy, int32_t rounds);
+// For each run, the median over `rounds` of (run time / copy time). Each
+// round times every run once, each followed by a copy, so that a burst of
+// load on a shared machine falls on all of them alike.
+std::vector<double> MedianRatios(const std::vector<BenchRun*>& runs, FrameCopy& copy, int32_t rounds);
 
 }  // namespace medianfilter::bench

@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/bench_cases.h"
 #include "bench/ratio.h"
@@ -17,7 +19,7 @@
 namespace medianfilter::bench {
 namespace {
 
-constexpr int32_t kDefaultRounds = 7;
+constexpr int32_t kDefaultRounds = 15;
 constexpr int32_t kFurtherPasses = 4;  // five passes against one
 constexpr CpuLevel kLevels[] = {CpuLevel::kScalar, CpuLevel::kSse2, CpuLevel::kAvx2};
 
@@ -66,13 +68,21 @@ void PrintRow(const char* size, const std::string& what, BenchContent content, c
 
 template <typename MakeRun>
 LevelRatios MeasureLevels(const BenchClip& clip, int32_t rounds, MakeRun&& make_run) {
-    LevelRatios ratios;
-    FrameCopy copy(clip);
+    std::vector<CpuLevel> levels;
+    std::vector<std::unique_ptr<BenchRun>> owned;
+    std::vector<BenchRun*> runs;
     for (const CpuLevel level : kLevels) {
         if (LevelAvailable(level)) {
-            const auto run = make_run(level);
-            ratios[level] = MedianRatio(*run, copy, rounds);
+            levels.push_back(level);
+            owned.push_back(make_run(level));
+            runs.push_back(owned.back().get());
         }
+    }
+    FrameCopy copy(clip);
+    const std::vector<double> medians = MedianRatios(runs, copy, rounds);
+    LevelRatios ratios;
+    for (size_t i = 0; i < levels.size(); ++i) {
+        ratios[levels[i]] = medians[i];
     }
     return ratios;
 }

@@ -5,7 +5,7 @@
 # FILTER_BENCH_GOOGLE=1 also runs the Google Benchmark suite (native).
 set -eu
 cd "$(dirname "$0")/.."
-rounds=${1:-9}
+rounds=${1:-15}
 
 cmake --preset native >/dev/null
 cmake --build --preset native --target medianfilter_ratio_table filter_bench >/dev/null
