@@ -28,21 +28,28 @@ bool Matches(const unsigned char* bytes, const std::vector<unsigned char>& snaps
     return std::memcmp(bytes, snapshot.data(), snapshot.size()) == 0;
 }
 
+// The number a host sees asked for: frame_index + step, wrapped to 32 bits
+// at the very ends of the range (where it lies outside any clip).
+int32_t NeighbourNumber(int32_t frame_index, int32_t step) {
+    return static_cast<int32_t>(static_cast<uint32_t>(frame_index) + static_cast<uint32_t>(step));
+}
+
 // The host's side of one frame, every record and buffer in guarded memory.
 class HostFrame {
 public:
     HostFrame(const FrameCase& frame_case, unsigned char* library_table, const unsigned char* table)
         : case_(frame_case),
-          clip_(frame_case.content, frame_case.geometry, frame_case.frame_count),
-          current_(frame_case.geometry),
-          work_(frame_case.geometry),
+          clip_(frame_case.content, frame_case.geometry, frame_case.frame_count, frame_case.frame_index,
+                frame_case.host.answers, frame_case.host.backed_slots),
+          current_(frame_case.geometry, frame_case.host.backed_slots),
+          work_(frame_case.geometry, frame_case.host.backed_slots),
           sliders_(kSettingBytes),
           checkboxes_(kSettingBytes),
           host_(clip_, frame_case.writing_output_answer),
           own_record_(table::kBytes),
           frame_record_(frame::kBytes) {
-        PaintFrame(frame_case.content, frame_case.geometry, frame_case.frame_index, current_.pixels());
-        PaintFrame(Content::kRandom, frame_case.geometry, kLeftoverFrameNumber, work_.pixels());
+        PaintFrame(frame_case.content, current_.PaintableGeometry(), frame_case.frame_index, current_.pixels());
+        PaintFrame(Content::kRandom, work_.PaintableGeometry(), kLeftoverFrameNumber, work_.pixels());
         filter_record_ = library_table != nullptr ? library_table : own_record_.data();
         if (library_table == nullptr) {
             std::memcpy(filter_record_, table, table::kBytes);
@@ -91,6 +98,9 @@ public:
     void CheckRecords(CheckLog& log) const;
     bool CheckExchange(CheckLog& log, bool reference_exchanged) const;
     void CheckImages(CheckLog& log, const ReferenceOutcome& reference) const;
+    void CheckLeftAsItCame(CheckLog& log, const ReferenceFrame& entry) const;
+    // Whether both buffers hold what the outcome's do.
+    bool ImagesMatch(const ReferenceOutcome& outcome) const;
     void CheckServiceCalls(CheckLog& log, const ReferenceOutcome& reference) const;
 
 private:
@@ -109,6 +119,11 @@ private:
         WriteWord(record, frame::kFrameCount, static_cast<uint32_t>(case_.frame_count));
         WriteWord(record, frame::kEditHandle, host_.EditHandle());
     }
+
+    bool Exchanged() const { return ReadWord(frame_record_.data(), frame::kCurrentImage) == entry_work_; }
+    // The buffer current_image designates on return, and the other one.
+    const HostImage& Result() const { return Exchanged() ? work_ : current_; }
+    const HostImage& Other() const { return Exchanged() ? current_ : work_; }
 
     bool UsesNeighbours() const { return case_.at_proc.checkboxes[medianfilter::kCheckUseNeighbours] == 1; }
     bool JudgesInterlace() const { return case_.at_proc.checkboxes[medianfilter::kCheckInterlace] == 1; }
@@ -161,13 +176,19 @@ bool HostFrame::CheckExchange(CheckLog& log, bool reference_exchanged) const {
 }
 
 void HostFrame::CheckImages(CheckLog& log, const ReferenceOutcome& reference) const {
-    const bool exchanged = ReadWord(frame_record_.data(), frame::kCurrentImage) == entry_work_;
-    const HostImage& result = exchanged ? work_ : current_;
-    const HostImage& other = exchanged ? current_ : work_;
-    log.Expect(result.Slots() == reference.current, "current_image matches the reference");
-    log.Expect(other.Slots() == reference.work, "work_image matches the reference");
+    log.Expect(Result().Slots() == reference.current, "current_image matches the reference");
+    log.Expect(Other().Slots() == reference.work, "work_image matches the reference");
     log.Expect(current_.PaddingIntact() && work_.PaddingIntact(), "padding between width and stride untouched");
     log.Expect(clip_.Unchanged(), "neighbour frames of the clip untouched");
+}
+
+void HostFrame::CheckLeftAsItCame(CheckLog& log, const ReferenceFrame& entry) const {
+    log.Expect(current_.Slots() == entry.current && work_.Slots() == entry.work,
+               "a frame passed through: nothing written to either buffer");
+}
+
+bool HostFrame::ImagesMatch(const ReferenceOutcome& outcome) const {
+    return Result().Slots() == outcome.current && Other().Slots() == outcome.work;
 }
 
 void HostFrame::CheckServiceCalls(CheckLog& log, const ReferenceOutcome& reference) const {
@@ -188,9 +209,14 @@ void HostFrame::CheckServiceCalls(CheckLog& log, const ReferenceOutcome& referen
     log.Expect(handles_right, "every service got the frame's edit_handle");
     log.Expect(only_two_services, "no other entry of HostServices called");
     log.Expect(host_.misaligned_calls() == 0, "services called on a 16-byte aligned stack: FilterProc realigned");
+    if (case_.exercises & kAsksNothing) {
+        log.Expect(calls.empty(), "no host service called for a refused frame");
+        return;
+    }
     const std::vector<int32_t> expected_frames =
-        UsesNeighbours() ? std::vector<int32_t>{case_.frame_index - 1, case_.frame_index + 1}
-                         : std::vector<int32_t>{};
+        UsesNeighbours()
+            ? std::vector<int32_t>{NeighbourNumber(case_.frame_index, -1), NeighbourNumber(case_.frame_index, 1)}
+            : std::vector<int32_t>{};
     log.Expect(frames_asked == expected_frames, "GetFrameImage asked for frame_index - 1, then frame_index + 1");
     log.Expect(writing_asked == (JudgesInterlace() ? 1 : 0), "IsWritingOutput asked once exactly when judging");
 }
@@ -229,6 +255,38 @@ void CheckExercises(CheckLog& log, const FrameCase& frame_case, const medianfilt
     }
 }
 
+SettingValues WithoutNeighbours(const SettingValues& values) {
+    return values.WithCheckbox(medianfilter::kCheckUseNeighbours, 0);
+}
+
+// Runs the reference on the frame once more with use_neighbours off, and,
+// for a gate left off by withheld answers, once with every frame answered.
+void CheckGate(CheckLog& log, const FrameCase& frame_case, const HostFrame& frame, const ReferenceFrame& entry) {
+    if ((frame_case.exercises & (kGateOff | kGateOn)) == 0) {
+        return;
+    }
+    std::optional<SettingValues> update_without;
+    if (frame_case.at_update) {
+        update_without = WithoutNeighbours(*frame_case.at_update);
+    }
+    const ReferenceOutcome without = RunReference(update_without, WithoutNeighbours(frame_case.at_proc), entry,
+                                                  frame.clip(), frame_case.writing_output_answer, frame.EditHandle());
+    if (frame_case.exercises & kGateOn) {
+        log.Expect(!frame.ImagesMatch(without), "the temporal gate ran: not the result without neighbours");
+        return;
+    }
+    log.Expect(frame.ImagesMatch(without), "no temporal gate: the result of use_neighbours off");
+    if (frame_case.host.answers.withheld.empty()) {
+        return;
+    }
+    const ClipAnswers every_answer{{}, frame_case.host.answers.outside};
+    const Clip answered(frame_case.content, frame_case.geometry, frame_case.frame_count, frame_case.frame_index,
+                        every_answer, frame_case.host.backed_slots);
+    const ReferenceOutcome gated = RunReference(frame_case.at_update, frame_case.at_proc, entry, answered,
+                                                frame_case.writing_output_answer, frame.EditHandle());
+    log.Expect(gated.current != without.current, "fixture: with every neighbour answered the gate changes the result");
+}
+
 void CheckExchangeCount(CheckLog& log, const FrameCase& frame_case, const medianfilter::FrameReport& report,
                         bool exchanged) {
     if (report.passed_through) {
@@ -261,8 +319,15 @@ void RunFrameCase(const PluginLibrary& plugin, const FrameCase& frame_case, Chec
     const bool exchanged = frame.CheckExchange(log, reference.exchanged);
     frame.CheckImages(log, reference);
     frame.CheckServiceCalls(log, reference);
+    if (reference.report.passed_through) {
+        frame.CheckLeftAsItCame(log, reference_input);
+    }
     CheckExchangeCount(log, frame_case, reference.report, exchanged);
     CheckExercises(log, frame_case, reference.report);
+    if (frame_case.exercises & kAsksNothing) {
+        log.Expect(reference.log.empty(), "fixture: the reference asks nothing of the host");
+    }
+    CheckGate(log, frame_case, frame, reference_input);
 }
 
 }  // namespace wintest

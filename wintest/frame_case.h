@@ -5,6 +5,7 @@
 
 #include "filter/pixel.h"
 #include "wintest/check_log.h"
+#include "wintest/clip.h"
 #include "wintest/plugin_library.h"
 #include "wintest/setting_values.h"
 #include "wintest/test_frames.h"
@@ -12,7 +13,8 @@
 namespace wintest {
 
 // What a case's fixture is built to exercise, confirmed on the reference so
-// that a case cannot quietly stop testing what its name says.
+// that a case cannot quietly stop testing what its name says. The host's
+// calls and the plug-in's result are held to the last three as well.
 enum Exercises : unsigned {
     kNothingInParticular = 0,
     kReplacesPixels = 1u << 0,    // the first pass replaces at least one pixel
@@ -22,6 +24,20 @@ enum Exercises : unsigned {
     kShowsDisplay = 1u << 4,      // the judgement display replaces the picture
     kNotJudged = 1u << 5,         // the judgement does not run
     kPassesThrough = 1u << 6,     // the frame is left as it came
+    kAsksNothing = 1u << 7,       // refused before any host service is called
+    // The neighbours' answers leave the temporal gate off: the result is the
+    // one without neighbours; where the host withheld frames, answering them
+    // would have changed it.
+    kGateOff = 1u << 8,
+    kGateOn = 1u << 9,  // the temporal gate runs: the result differs from the one without neighbours
+};
+
+// Where the host of a case departs from an ordinary one.
+struct HostBehaviour {
+    ClipAnswers answers;
+    // 0: every image holds the whole frame. Otherwise only this many pixels
+    // of each exist, for frames no 32-bit process can hold.
+    std::size_t backed_slots = 0;
 };
 
 struct FrameCase {
@@ -35,6 +51,7 @@ struct FrameCase {
     int32_t writing_output_answer;
     uint32_t trailing_word;  // pushed after the callbacks' own arguments
     unsigned exercises;
+    HostBehaviour host{};
 };
 
 // Runs one frame through the plug-in, as a host would, and through the

@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "wintest/frame_case.h"
+#include "wintest/hostile_answer_cases.h"
+#include "wintest/large_frame_cases.h"
 
 namespace wintest {
 namespace {
@@ -164,7 +166,7 @@ std::vector<FrameCase> ContentAndShapeCases() {
 
 void RunFrameCases(const PluginLibrary& plugin, CheckLog& log) {
     for (const auto& cases : {ImpulseCases(), NeighbourCases(), JudgementCases(), DisplayCases(),
-                              ContentAndShapeCases()}) {
+                              ContentAndShapeCases(), HostileAnswerCases(), LargeFrameCases()}) {
         for (const FrameCase& frame_case : cases) {
             RunFrameCase(plugin, frame_case, log);
         }

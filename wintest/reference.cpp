@@ -43,13 +43,18 @@ ReferenceOutcome RunReference(const std::optional<SettingValues>& at_update, con
     }
     ReferenceOutcome outcome{};
     ReferenceServices services(clip, writing_output_answer, edit_handle, outcome.log);
-    medianfilter::FrameBuffers buffers{frame.current.data(), frame.work.data(), frame.geometry, frame.frame_index,
-                                       frame.frame_count};
+    // An empty vector may have no address of its own; stand-ins keep the two
+    // buffers of a frame without pixels apart, so that an exchange shows.
+    Pixel empty_current{};
+    Pixel empty_work{};
+    Pixel* current = frame.current.empty() ? &empty_current : frame.current.data();
+    Pixel* work = frame.work.empty() ? &empty_work : frame.work.data();
+    medianfilter::FrameBuffers buffers{current, work, frame.geometry, frame.frame_index, frame.frame_count};
     const medianfilter::LiveSettings live{at_proc.sliders.data(), at_proc.checkboxes.data()};
     medianfilter::ProcessFrame(*state, work_buffers, live, buffers, services, &outcome.report);
     medianfilter::Release(work_buffers);
 
-    outcome.exchanged = buffers.current_image != frame.current.data();
+    outcome.exchanged = buffers.current_image != current;
     outcome.current = outcome.exchanged ? frame.work : frame.current;
     outcome.work = outcome.exchanged ? frame.current : frame.work;
     return outcome;

@@ -1,6 +1,7 @@
 #include "wintest/test_frames.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace wintest {
 namespace {
@@ -57,13 +58,24 @@ void PaintRamp(const FrameGeometry& geometry, Pixel* image) {
     }
 }
 
-void AddImpulses(const FrameGeometry& geometry, Pixel* image, uint32_t seed) {
-    constexpr int32_t kPixelsPerImpulse = 40;
+struct ImpulseDensity {
+    int32_t pixels_per_impulse;
+    int32_t max_count;
+};
+// Dense enough for every pass to find some.
+constexpr ImpulseDensity kDenseImpulses{40, std::numeric_limits<int32_t>::max()};
+// Each spike combs the rows around it, in the bob image too; on a woven frame
+// they stay few enough, at any size, for the two-pass check to keep the
+// frame interlaced.
+constexpr ImpulseDensity kSparseImpulses{1000, 1000};
+
+void AddImpulses(const FrameGeometry& geometry, Pixel* image, uint32_t seed, const ImpulseDensity& density) {
     constexpr int32_t kMinAmplitude = 300;
     constexpr int32_t kMaxAmplitude = 3000;
     constexpr int32_t kChromaBound = 512;
     Random random(seed);
-    const int32_t count = std::max(1, geometry.width * geometry.height / kPixelsPerImpulse);
+    const int32_t count =
+        std::clamp(geometry.width * geometry.height / density.pixels_per_impulse, 1, density.max_count);
     for (int32_t i = 0; i < count; ++i) {
         Pixel& pixel = At(geometry, image, random.Between(0, geometry.width - 1), random.Between(0, geometry.height - 1));
         const int32_t amplitude = random.Between(kMinAmplitude, kMaxAmplitude);
@@ -72,12 +84,18 @@ void AddImpulses(const FrameGeometry& geometry, Pixel* image, uint32_t seed) {
     }
 }
 
-void PaintImpulses(const FrameGeometry& geometry, int32_t frame_number, Pixel* image) {
+// Some spikes stand in every frame of the clip, others in this one alone.
+void AddClipImpulses(const FrameGeometry& geometry, int32_t frame_number, Pixel* image,
+                     const ImpulseDensity& density) {
     constexpr uint32_t kSharedSeed = 17;
     constexpr uint32_t kFrameSeedBase = 1000;
+    AddImpulses(geometry, image, kSharedSeed, density);
+    AddImpulses(geometry, image, kFrameSeedBase + static_cast<uint32_t>(frame_number), density);
+}
+
+void PaintImpulses(const FrameGeometry& geometry, int32_t frame_number, Pixel* image) {
     PaintRamp(geometry, image);
-    AddImpulses(geometry, image, kSharedSeed);
-    AddImpulses(geometry, image, kFrameSeedBase + static_cast<uint32_t>(frame_number));
+    AddClipImpulses(geometry, frame_number, image, kDenseImpulses);
 }
 
 void PaintCombs(const FrameGeometry& geometry, int32_t frame_number, Pixel* image) {
@@ -156,6 +174,10 @@ void PaintFrame(Content content, const FrameGeometry& geometry, int32_t frame_nu
             break;
         case Content::kWoven:
             PaintWoven(geometry, frame_number, image);
+            break;
+        case Content::kWovenImpulses:
+            PaintWoven(geometry, frame_number, image);
+            AddClipImpulses(geometry, frame_number, image, kSparseImpulses);
             break;
         case Content::kRandom:
             PaintNoise(geometry, frame_number, image, kModerateLow, kModerateHigh, kModerateChroma);

@@ -12,6 +12,7 @@ enum class Content {
     kImpulses,       // smooth ramp with isolated vertical spikes, some shared by every frame
     kCombs,          // progressive picture with a block of alternating bright and dark rows
     kWoven,          // two fields of a moving object woven into one frame
+    kWovenImpulses,  // the woven frame with the impulses' spikes on it
     kRandom,         // noise in a moderate range
     kRandomExtreme,  // noise over the whole 16-bit range, for the wrap-around
 };
