@@ -86,7 +86,8 @@ Pixel ContentPixel(Content content, std::mt19937& generator, int32_t y, int32_t&
 // Marks every slot with its own value, so that a write to a wrong place shows.
 void Mark(GuardedPixels& pixels) {
     for (int64_t i = 0; i < pixels.size(); ++i) {
-        pixels.data()[i] = Pixel{static_cast<int16_t>(i * 7 + 1), static_cast<int16_t>(i * 3), static_cast<int16_t>(-i)};
+        pixels.data()[i] =
+            Pixel{static_cast<int16_t>(i * 7 + 1), static_cast<int16_t>(i * 3), static_cast<int16_t>(-i)};
     }
 }
 
@@ -174,7 +175,8 @@ protected:
         EXPECT_TRUE(SamePixels(expected_image, actual_image)) << "bob image";
     }
 
-    void ExpectAllSame(const FrameGeometry& geometry, Content content, uint32_t seed, const std::vector<int32_t>& levels) {
+    void ExpectAllSame(const FrameGeometry& geometry, Content content, uint32_t seed,
+                       const std::vector<int32_t>& levels) {
         ASSERT_TRUE(Ensure(buffers, geometry));
         const Frame frame(geometry, content, seed);
         for (const int32_t comb_level : levels) {
