@@ -16,6 +16,7 @@ struct FrameReport {
     bool bob_checked = false;      // the two-pass check ran
     int32_t bob_count = 0;         // valid when bob_checked
     bool interlaced = false;       // final judgement
+    bool field_mode = false;       // the passes step by field (or would, where none ran)
     bool display_shown = false;    // the judgement display replaced the picture
     bool passed_through = false;   // the frame was beyond the buffers and left as it came
     int32_t passes_run = 0;

@@ -34,20 +34,24 @@ void MarkPassedThrough(FrameReport* report) {
     }
 }
 
+// A single-row frame has no field to step through; it is copied as a
+// progressive one.
+bool StepsByField(const FrameGeometry& geometry, bool field_wanted) {
+    return field_wanted && geometry.height >= kFieldRowStep;
+}
+
 MedianPassKernel ChoosePassKernel(const FilterState& state, const LiveSettings& settings, const FrameGeometry& geometry,
-                                  bool interlaced, const NeighbourFrames& neighbours) {
+                                  bool field_wanted, const NeighbourFrames& neighbours) {
     const bool square = IsOn(settings.checkbox_values, kCheckWindow3x3);
-    // A single-row frame has no field to step through; it is copied as a
-    // progressive one.
-    const bool field = interlaced && geometry.height >= kFieldRowStep;
+    const bool field = StepsByField(geometry, field_wanted);
     const bool gate = IsOn(settings.checkbox_values, kCheckUseNeighbours) && neighbours.prev_image != nullptr;
     return state.kernels.median_pass[square ? kSquareWindow : kCrossWindow][field ? kFieldRows : kAdjacentRows]
                                     [gate ? kWithGate : kNoGate];
 }
 
 void RunPasses(const FilterState& state, WorkBuffers& buffers, const LiveSettings& settings, FrameBuffers& frame,
-               bool interlaced, const NeighbourFrames& neighbours, FrameReport* report) {
-    const MedianPassKernel kernel = ChoosePassKernel(state, settings, frame.geometry, interlaced, neighbours);
+               bool field_wanted, const NeighbourFrames& neighbours, FrameReport* report) {
+    const MedianPassKernel kernel = ChoosePassKernel(state, settings, frame.geometry, field_wanted, neighbours);
     for (int32_t pass = 0; pass < state.pass_count; ++pass) {
         const MedianPassJob job{frame.current_image,      frame.work_image,        neighbours.prev_image,
                                 neighbours.next_image,    frame.geometry,          state.median_threshold,
@@ -88,7 +92,7 @@ NeighbourFrames SelectNeighbourFrames(const FrameBuffers& frame, FrameServices& 
 }
 
 void ProcessFrame(const FilterState& state, WorkBuffers& buffers, const LiveSettings& settings, FrameBuffers& frame,
-                  FrameServices& services, FrameReport* report) {
+                  FrameServices& services, FrameReport* report, PassModeChoice mode_choice) {
     if (!KernelsChosen(state) || HasOverlappingRows(frame.geometry) || !Ensure(buffers, frame.geometry)) {
         MarkPassedThrough(report);
         return;
@@ -98,10 +102,12 @@ void ProcessFrame(const FilterState& state, WorkBuffers& buffers, const LiveSett
         neighbours = SelectNeighbourFrames(frame, services);
     }
     const Judgement judgement = JudgeInterlace(state, buffers, settings, frame, services, report);
+    const bool field_wanted = judgement.interlaced || mode_choice == PassModeChoice::kAlwaysField;
     if (report != nullptr) {
         report->interlaced = judgement.interlaced;
         report->display_shown = judgement.show_judgement;
         report->passed_through = judgement.comb_map_unavailable;
+        report->field_mode = !judgement.comb_map_unavailable && StepsByField(frame.geometry, field_wanted);
     }
     if (judgement.comb_map_unavailable) {
         return;
@@ -110,7 +116,7 @@ void ProcessFrame(const FilterState& state, WorkBuffers& buffers, const LiveSett
         ExchangeBuffers(frame);
         return;
     }
-    RunPasses(state, buffers, settings, frame, judgement.interlaced, neighbours, report);
+    RunPasses(state, buffers, settings, frame, field_wanted, neighbours, report);
 }
 
 }  // namespace medianfilter

@@ -7,6 +7,14 @@
 
 namespace medianfilter {
 
+// How the passes pick their mode. A host whose user knows the material is
+// interlaced can have every frame filtered by field; the judgement still
+// runs and is reported (and drawn by the display) as it found.
+enum class PassModeChoice {
+    kAsJudged,
+    kAlwaysField,
+};
+
 struct NeighbourFrames {
     const Pixel* prev_image = nullptr;
     const Pixel* next_image = nullptr;
@@ -25,6 +33,7 @@ NeighbourFrames SelectNeighbourFrames(const FrameBuffers& frame, FrameServices& 
 // buffers cannot be grown for it, when its stride is below its width, or
 // before the instance chose its kernels.
 void ProcessFrame(const FilterState& state, WorkBuffers& buffers, const LiveSettings& settings, FrameBuffers& frame,
-                  FrameServices& services, FrameReport* report = nullptr);
+                  FrameServices& services, FrameReport* report = nullptr,
+                  PassModeChoice mode_choice = PassModeChoice::kAsJudged);
 
 }  // namespace medianfilter

@@ -43,7 +43,8 @@ struct SliderSetting {
 struct CheckboxSetting {
     const char* key;  // command-line name; a setting that defaults to on is turned off by "no-<key>"
     const char* label;
-    const char* help;
+    const char* help;      // what the setting does while on
+    const char* off_help;  // for a setting on by default: what turning it off does; null otherwise
     int32_t default_value;
 };
 
@@ -52,27 +53,45 @@ inline constexpr int32_t kCheckboxOff = 0;
 
 inline constexpr std::array<SliderSetting, kSliderCount> kSliders = {{
     {"threshold", "\x82\xb5\x82\xab\x82\xa2\x92l",
-     "impulse threshold: a second difference above 10x this is examined; the temporal gate uses 3x (6x with the 3x3 window)",
+     "how far a pixel must stand out from the pixels above and below it to be replaced; "
+     "lower catches fainter specks, higher keeps more fine detail",
      40, 0, 100},
-    {"passes", "\x89\xf1\x90\x94", "median passes per frame", 1, 1, 5},
-    {"inter-level", "\xb2\xdd\xc0\xb0Lv", "comb level: a second difference above 15x this counts as combing", 50, 0,
-     100},
+    {"passes", "\x89\xf1\x90\x94",
+     "median passes over each frame, each on the result of the one before; more passes take more of a thick "
+     "speck and more time",
+     1, 1, 5},
+    {"inter-level", "\xb2\xdd\xc0\xb0Lv",
+     "comb level: how much alternate rows must differ for a spot to count as a comb; lower finds combing in "
+     "flatter pictures",
+     50, 0, 100},
     {"inter-count", "\xb2\xdd\xc0\xb0" "Cnt",
-     "comb count: a frame with more than 10x this many combs is judged interlaced", 50, 0, 100},
+     "comb count: a frame with more than 10 x N combs is judged interlaced; lower judges more frames interlaced",
+     50, 0, 100},
     {"inter-count2", "\xb2\xdd\xc0\xb0" "Ct2",
-     "bob count: more than 170x this many combs in the bob image overturn the interlaced judgement", 50, 0, 100},
+     "second check: an interlaced judgement is overturned when the line-interpolated frame still shows more "
+     "than 170 x N combs; lower overturns more",
+     50, 0, 100},
 }};
 
 inline constexpr std::array<CheckboxSetting, kCheckboxCount> kCheckboxes = {{
-    {"interlace", "\xb2\xdd\xc0\xb0\xda\xb0\xbd", "judge each frame and filter interlaced ones by field", kCheckboxOn},
+    {"interlace", "\xb2\xdd\xc0\xb0\xda\xb0\xbd",
+     "judge each frame by its combing and filter the frames judged interlaced field by field",
+     "filter every frame as progressive, without judging it (the same as --interlace never)", kCheckboxOn},
     {"two-pass", "\xb2\xdd\xc0\xb0\xda\xb0\xbd" "2Pass\x94\xbb\x92\xe8",
-     "check an interlaced judgement again on the line-interpolated frame", kCheckboxOn},
+     "check each interlaced judgement again on the line-interpolated frame",
+     "take the comb count alone as the judgement, without the second check", kCheckboxOn},
     {"show-judgement", "\xb2\xdd\xc0\xb0\xda\xb0\xbd\x94\xbb\x92\xe8\x95\x5c\x8e\xa6",
-     "show the detected combs instead of the picture (red when judged interlaced)", kCheckboxOff},
+     "output the combs found instead of the picture: bright points on black, with a red cast on frames "
+     "judged interlaced",
+     nullptr, kCheckboxOff},
     {"use-neighbours", "\x91O\x8c\xe3\xcc\xda\xb0\xd1\x82\xe0\x94\xbb\x92\xe8\x82\xc9\x8eg\x97p",
-     "leave a pixel alone when it is close to the previous or the next frame", kCheckboxOff},
-    {"window-3x3", "3x3\x82\xc5\x8f\x88\x97\x9d", "take the median over a 3x3 window instead of a five-point cross",
-     kCheckboxOff},
+     "keep a pixel that is close to the same pixel of the previous or the next frame, so that still detail "
+     "survives",
+     nullptr, kCheckboxOff},
+    {"window-3x3", "3x3\x82\xc5\x8f\x88\x97\x9d",
+     "take the median over a 3x3 window instead of a five-point cross; the one to use against horizontal "
+     "dropout streaks",
+     nullptr, kCheckboxOff},
 }};
 
 // A checkbox counts as on only when its value is exactly 1.

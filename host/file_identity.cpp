@@ -3,31 +3,68 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "host/host_error.h"
+#include <filesystem>
+
 #include "host/y4m_reader.h"
 
 namespace medianfilter::host {
 namespace {
 
-bool Identify(const std::string& path, int standard_descriptor, struct stat* status) {
-    if (path == kStandardStreamName) {
-        return ::fstat(standard_descriptor, status) == 0;
+// As many links as the system itself follows before giving up.
+constexpr int kMaxLinksFollowed = 40;
+
+FileIdentity Existing(const struct stat& status) {
+    return FileIdentity{status.st_dev, status.st_ino, {}, status.st_mode & S_IFMT};
+}
+
+std::optional<FileIdentity> Stat(const std::string& path, int standard_descriptor) {
+    struct stat status {};
+    const bool found = path == kStandardStreamName ? ::fstat(standard_descriptor, &status) == 0
+                                                   : ::stat(path.c_str(), &status) == 0;
+    return found ? std::optional<FileIdentity>(Existing(status)) : std::nullopt;
+}
+
+// Where writing through a dangling link would create the file.
+std::filesystem::path FollowDanglingLinks(std::filesystem::path path) {
+    for (int followed = 0; followed < kMaxLinksFollowed; ++followed) {
+        std::error_code error;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))) {
+            return path;
+        }
+        const std::filesystem::path target = std::filesystem::read_symlink(path, error);
+        if (error) {
+            return path;
+        }
+        path = target.is_absolute() ? target : path.parent_path() / target;
     }
-    return ::stat(path.c_str(), status) == 0;
+    return path;
 }
 
 }  // namespace
 
-void RefuseToOverwriteInput(const std::string& input_path, const std::string& path, const std::string& what) {
-    struct stat input {};
-    struct stat target {};
-    if (!Identify(input_path, STDIN_FILENO, &input) || !Identify(path, STDOUT_FILENO, &target)) {
-        return;  // a file that does not exist yet is not the input
+std::optional<FileIdentity> IdentifyWrittenPath(const std::string& path) {
+    if (std::optional<FileIdentity> existing = Stat(path, STDOUT_FILENO)) {
+        return existing;
     }
-    // Pipes and terminals are streams, not files that writing could clobber.
-    if (S_ISREG(input.st_mode) && input.st_dev == target.st_dev && input.st_ino == target.st_ino) {
-        throw HostError(what + " '" + path + "' is the input file itself; it would be destroyed");
+    const std::filesystem::path created = FollowDanglingLinks(path);
+    const std::string name = created.filename().string();
+    if (name.empty() || name == "." || name == "..") {
+        return std::nullopt;
     }
+    const std::filesystem::path parent = created.has_parent_path() ? created.parent_path() : ".";
+    struct stat directory {};
+    if (::stat(parent.c_str(), &directory) != 0 || !S_ISDIR(directory.st_mode)) {
+        return std::nullopt;
+    }
+    return FileIdentity{directory.st_dev, directory.st_ino, name, 0};
+}
+
+std::optional<FileIdentity> IdentifyInputFile(const std::string& path) {
+    const std::optional<FileIdentity> input = Stat(path, STDIN_FILENO);
+    if (!input || input->type != S_IFREG) {
+        return std::nullopt;
+    }
+    return input;
 }
 
 }  // namespace medianfilter::host

@@ -9,7 +9,7 @@ namespace medianfilter::host {
 
 FilterInstance::FilterInstance(const FilterSettings& settings, const FrameGeometry& geometry, CombMapNeed comb_map,
                                const InstanceSetup& setup)
-    : settings_(settings) {
+    : settings_(settings), pass_mode_(setup.pass_mode) {
     buffers_.allocator = setup.allocator;
     // The frames of one stream share a size, so growing once here means no
     // frame allocates.
@@ -26,7 +26,7 @@ FilterInstance::~FilterInstance() {
 }
 
 void FilterInstance::Process(FrameBuffers& frame, FrameServices& services, FrameReport* report) {
-    ProcessFrame(state_, buffers_, settings_.Live(), frame, services, report);
+    ProcessFrame(state_, buffers_, settings_.Live(), frame, services, report, pass_mode_);
 }
 
 }  // namespace medianfilter::host

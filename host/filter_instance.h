@@ -2,6 +2,7 @@
 
 #include "filter/filter_state.h"
 #include "filter/frame_report.h"
+#include "filter/frame_sequence.h"
 #include "filter/frame_services.h"
 #include "filter/settings.h"
 #include "filter/work_buffers.h"
@@ -17,6 +18,7 @@ namespace medianfilter::host {
 struct InstanceSetup {
     CpuLevel cpu_cap = CpuLevel::kAvx2;
     BufferAllocator allocator{};
+    PassModeChoice pass_mode = PassModeChoice::kAsJudged;
 };
 
 class FilterInstance {
@@ -37,6 +39,7 @@ public:
 
 private:
     FilterSettings settings_;
+    PassModeChoice pass_mode_;
     FilterState state_{};
     WorkBuffers buffers_{};
 };

@@ -12,4 +12,11 @@ public:
     explicit HostError(const std::string& message) : std::runtime_error(message) {}
 };
 
+// A command line that cannot work, found only once its files are looked
+// at (two paths naming one file): the program ends as for a bad option.
+class UsageError : public HostError {
+public:
+    explicit UsageError(const std::string& message) : HostError(message) {}
+};
+
 }  // namespace medianfilter::host

@@ -2,10 +2,10 @@
 
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 
 #include "host/clip_filter.h"
 #include "host/demo_run.h"
+#include "host/exit_codes.h"
 #include "host/host_error.h"
 #include "host/options.h"
 
@@ -13,6 +13,7 @@ namespace {
 
 using medianfilter::host::HostError;
 using medianfilter::host::HostOptions;
+using medianfilter::host::UsageError;
 
 int Run(const HostOptions& options) {
     const bool show_progress = !options.quiet && ::isatty(STDERR_FILENO);
@@ -20,7 +21,7 @@ int Run(const HostOptions& options) {
         return medianfilter::host::RunDemo(options, show_progress);
     }
     medianfilter::host::FilterClip(options, show_progress);
-    return EXIT_SUCCESS;
+    return medianfilter::host::kExitDone;
 }
 
 }  // namespace
@@ -38,10 +39,13 @@ int main(int argc, char** argv) {
     }
     try {
         return Run(outcome.options);
+    } catch (const UsageError& error) {
+        std::fprintf(stderr, "medianfilter: %s\n", error.what());
+        return medianfilter::host::kExitUsage;
     } catch (const HostError& error) {
         std::fprintf(stderr, "medianfilter: %s\n", error.what());
     } catch (const std::exception& error) {
         std::fprintf(stderr, "medianfilter: internal error: %s\n", error.what());
     }
-    return EXIT_FAILURE;
+    return medianfilter::host::kExitRunFailed;
 }

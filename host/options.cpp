@@ -1,23 +1,30 @@
-#include "host/frame_limits.h"
 #include "host/options.h"
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <climits>
 #include <optional>
 #include <sstream>
+
+#include "host/exit_codes.h"
+#include "host/help_text.h"
+#include "host/version.h"
 
 namespace medianfilter::host {
 namespace {
 
 constexpr char kDescription[] =
-    "Removes isolated vertical luma impulses (dropout specks) from a YUV4MPEG2 stream by a selective median,\n"
-    "filtering frames judged interlaced field by field. Frames are numbered from 0.\n"
-    "Example: ffmpeg -i in.mkv -f yuv4mpegpipe - | medianfilter - - | ffmpeg -i - out.mkv";
+    "Removes isolated vertical luma impulses (dropout specks) from a YUV4MPEG2 stream by a selective\n"
+    "median, filtering frames judged interlaced field by field. Frames are numbered from 0; input and\n"
+    "output default to standard input and output.\n"
+    "Example: ffmpeg -i in.mkv -f yuv4mpegpipe - | medianfilter | ffmpeg -i - out.mkv";
 constexpr std::size_t kHelpNameColumn = 34;
+constexpr std::size_t kHelpDescriptionWidth = kHelpWidth - kHelpNameColumn;
 constexpr char kSnapshotSeparator = ':';
-// The customary status for a command line that cannot be used.
-constexpr int kUsageExitCode = 2;
+constexpr std::string_view kSnapshotSuffix = ".png";
+constexpr char kStandardStream[] = "-";
 
 std::optional<int64_t> ParseWholeNumber(const std::string& text) {
     if (text.empty() || text.size() > std::to_string(INT32_MAX).size()) {
@@ -37,6 +44,10 @@ std::string RangeText(const SliderSetting& slider) {
     return std::to_string(slider.minimum) + ".." + std::to_string(slider.maximum);
 }
 
+std::string Wrapped(const std::string& help) {
+    return WrapText(help, kHelpDescriptionWidth);
+}
+
 CLI::Validator InRange(const SliderSetting& slider) {
     return CLI::Validator(
         [slider](std::string& input) -> std::string {
@@ -54,9 +65,9 @@ CLI::Validator InRange(const SliderSetting& slider) {
 void AddSliderOptions(CLI::App& app, FilterSettings& settings) {
     for (std::size_t i = 0; i < kSliders.size(); ++i) {
         const SliderSetting& slider = kSliders[i];
-        const std::string help = std::string(slider.help) + " (" + RangeText(slider) + ", default " +
-                                 std::to_string(slider.default_value) + ")";
-        app.add_option(std::string("--") + slider.key, settings.slider_values[i], help)
+        const std::string help = std::string(slider.help) + SliderDetail(static_cast<SliderIndex>(i)) + " (N " +
+                                 RangeText(slider) + ", default " + std::to_string(slider.default_value) + ")";
+        app.add_option(std::string("--") + slider.key, settings.slider_values[i], Wrapped(help))
             ->check(InRange(slider))
             ->type_name("N");
     }
@@ -67,35 +78,62 @@ void AddCheckboxOptions(CLI::App& app, FilterSettings& settings) {
         const CheckboxSetting& checkbox = kCheckboxes[i];
         const bool on_by_default = checkbox.default_value == kCheckboxOn;
         const std::string name = std::string(on_by_default ? "--no-" : "--") + checkbox.key;
-        const std::string help = on_by_default ? std::string("do not ") + checkbox.help + " (on by default)"
-                                               : std::string(checkbox.help) + " (off by default)";
+        const std::string detail = CheckboxDetail(static_cast<CheckboxIndex>(i));
+        const std::string help = on_by_default ? std::string(checkbox.off_help) + detail
+                                               : std::string(checkbox.help) + detail + " (off by default)";
         int32_t& value = settings.checkbox_values[i];
         const int32_t chosen = on_by_default ? kCheckboxOff : kCheckboxOn;
-        app.add_flag_callback(name, [&value, chosen] { value = chosen; }, help);
+        app.add_flag_callback(name, [&value, chosen] { value = chosen; }, Wrapped(help));
     }
 }
 
 struct RawHostOptions {
     HostOptions options;
+    std::string input;   // empty when not given
+    std::string output;  // empty when not given
+    std::string interlace;
     std::vector<std::string> snapshot_texts;
 };
 
 void AddHostOptions(CLI::App& app, RawHostOptions& raw) {
     HostOptions& options = raw.options;
-    app.add_option("input", options.input_path, "input YUV4MPEG2 file, or - for standard input")->type_name("");
-    app.add_option("output", options.output_path, "output YUV4MPEG2 file, or - for standard output")->type_name("");
+    app.add_option("input", raw.input, "input YUV4MPEG2 file; - or nothing for standard input")->type_name("");
+    app.add_option("output", raw.output, "output YUV4MPEG2 file; - or nothing for standard output")->type_name("");
+    app.add_option("--interlace", raw.interlace,
+                   Wrapped("how frames are taken: " + InterlaceModeNames() +
+                           " (see below; default detect; --no-interlace is never)"))
+        ->type_name("MODE");
     app.add_option("--stats", options.stats_path,
-                   "write one CSV row per frame: combs, bob combs, judgement, display, pixels replaced per pass")
+                   Wrapped("write a CSV row per frame: comb counts, judgement, display, field mode and "
+                           "pixels replaced per pass (columns in the README); - for standard output when the "
+                           "video goes to a file"))
         ->type_name("FILE");
     app.add_option("--snapshot", raw.snapshot_texts,
-                   "write frame N as a PNG: the frame as it came, the result and the judgement display; repeatable")
+                   Wrapped("write frame N as a PNG of three labelled panels: the frame as it came, the result "
+                           "and the judgement display; repeatable"))
         ->type_name("N:FILE.png")
         ->allow_extra_args(false)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-    app.add_flag("-q,--quiet", options.quiet, "show no progress on standard error");
+    app.add_flag("-n,--no-overwrite", options.no_overwrite,
+                 Wrapped("refuse to replace a file that exists (the output, statistics or a snapshot) "
+                         "instead of overwriting it"));
+    app.add_flag("-q,--quiet", options.quiet,
+                 Wrapped("print nothing on standard error but errors: no progress, notes or summary"));
     app.add_option("--demo", options.demo_directory,
-                   "make a sample clip in DIR, filter it and write input, output, statistics and snapshots there")
+                   Wrapped("make a sample clip in DIR, filter it and write input, output, statistics and "
+                           "snapshots there"))
         ->type_name("DIR");
+    app.set_version_flag("--version", std::string("medianfilter ") + kVersion, "print the version and exit");
+}
+
+bool EndsWithPngSuffix(const std::string& path) {
+    if (path.size() <= kSnapshotSuffix.size()) {
+        return false;
+    }
+    std::string suffix = path.substr(path.size() - kSnapshotSuffix.size());
+    std::transform(suffix.begin(), suffix.end(), suffix.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return suffix == kSnapshotSuffix;
 }
 
 std::optional<SnapshotRequest> ParseSnapshot(const std::string& text) {
@@ -112,26 +150,66 @@ std::optional<SnapshotRequest> ParseSnapshot(const std::string& text) {
 
 ParseOutcome Refuse(const std::string& message) {
     ParseOutcome outcome;
-    outcome.exit_code = kUsageExitCode;
+    outcome.exit_code = kExitUsage;
     outcome.message = "medianfilter: " + message + "\nRun with --help for more information.\n";
     return outcome;
 }
 
-ParseOutcome Complete(RawHostOptions& raw) {
+// The interlace mode, with --no-interlace as the short form of never.
+std::optional<std::string> ResolveInterlaceMode(RawHostOptions& raw) {
+    HostOptions& options = raw.options;
+    const bool judgement_off = !IsOn(options.settings.checkbox_values.data(), kCheckInterlace);
+    if (raw.interlace.empty()) {
+        options.interlace = judgement_off ? InterlaceMode::kNever : InterlaceMode::kDetect;
+        return std::nullopt;
+    }
+    const std::optional<InterlaceMode> mode = ParseInterlaceMode(raw.interlace);
+    if (!mode) {
+        return "--interlace takes one of " + InterlaceModeNames() + ", not '" + raw.interlace + "'";
+    }
+    if (judgement_off && *mode != InterlaceMode::kNever) {
+        return "--no-interlace means --interlace never; it cannot go with --interlace " + raw.interlace;
+    }
+    options.interlace = *mode;
+    return std::nullopt;
+}
+
+std::optional<std::string> CollectSnapshots(RawHostOptions& raw) {
     for (const std::string& text : raw.snapshot_texts) {
         const std::optional<SnapshotRequest> request = ParseSnapshot(text);
         if (!request) {
-            return Refuse("--snapshot takes N:FILE.png with N a frame number from 0, not '" + text + "'");
+            return "--snapshot takes N:FILE.png with N a frame number from 0, not '" + text + "'";
+        }
+        if (!EndsWithPngSuffix(request->path)) {
+            return "--snapshot writes PNG pictures; its file name must end in .png, not '" + request->path + "'";
         }
         raw.options.snapshots.push_back(*request);
     }
-    const HostOptions& options = raw.options;
-    const bool have_streams = !options.input_path.empty() && !options.output_path.empty();
-    if (options.demo_directory.empty() && !have_streams) {
-        return Refuse("an input and an output are needed (- for standard input or output), or --demo DIR");
+    return std::nullopt;
+}
+
+std::optional<std::string> CheckStreams(RawHostOptions& raw) {
+    HostOptions& options = raw.options;
+    if (!options.demo_directory.empty()) {
+        if (!raw.input.empty()) {
+            return "--demo makes its own clip and takes no input or output";
+        }
+        return std::nullopt;
     }
-    if (!options.demo_directory.empty() && !options.input_path.empty()) {
-        return Refuse("--demo makes its own clip and takes no input or output");
+    options.input_path = raw.input.empty() ? kStandardStream : raw.input;
+    options.output_path = raw.output.empty() ? kStandardStream : raw.output;
+    if (options.stats_path == kStandardStream && options.output_path == kStandardStream) {
+        return "--stats - writes to standard output, which carries the video; name an output file or a "
+               "statistics file";
+    }
+    return std::nullopt;
+}
+
+ParseOutcome Complete(RawHostOptions& raw) {
+    for (auto check : {CollectSnapshots, ResolveInterlaceMode, CheckStreams}) {
+        if (const std::optional<std::string> problem = check(raw)) {
+            return Refuse(*problem);
+        }
     }
     ParseOutcome outcome;
     outcome.run = true;
@@ -144,7 +222,7 @@ ParseOutcome Complete(RawHostOptions& raw) {
 ParseOutcome ParseCommandLine(int argc, const char* const* argv) {
     CLI::App app(kDescription, "medianfilter");
     app.get_formatter()->column_width(kHelpNameColumn);
-    app.footer("Frames of any size up to " + FrameSizeLimitText() + " are taken.");
+    app.footer(HelpFooter());
     RawHostOptions raw;
     AddSliderOptions(app, raw.options.settings);
     AddCheckboxOptions(app, raw.options.settings);
@@ -156,7 +234,7 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv) {
         std::ostringstream err;
         ParseOutcome outcome;
         const bool failed = app.exit(error, out, err) != 0;
-        outcome.exit_code = failed ? kUsageExitCode : 0;
+        outcome.exit_code = failed ? kExitUsage : kExitDone;
         outcome.message = (failed ? "medianfilter: " : "") + out.str() + err.str();
         return outcome;
     }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "filter/settings.h"
+#include "host/interlace_mode.h"
 
 namespace medianfilter::host {
 
@@ -14,12 +15,14 @@ struct SnapshotRequest {
 };
 
 struct HostOptions {
-    std::string input_path;   // "-" for standard input
-    std::string output_path;  // "-" for standard output
+    std::string input_path = "-";   // "-" for standard input
+    std::string output_path = "-";  // "-" for standard output
     FilterSettings settings = DefaultSettings();
-    std::string stats_path;   // empty: no statistics
+    InterlaceMode interlace = InterlaceMode::kDetect;
+    std::string stats_path;   // empty: no statistics; "-" for standard output
     std::vector<SnapshotRequest> snapshots;
-    bool quiet = false;
+    bool no_overwrite = false;  // refuse to replace an existing file
+    bool quiet = false;         // no progress, notes or summary
     std::string demo_directory;  // set: make and filter the sample clip there
 };
 
@@ -32,7 +35,8 @@ struct ParseOutcome {
 
 // Options for the sliders and checkboxes come from the filter's settings
 // table: --<key> VALUE for a slider, --<key> for a checkbox that is off by
-// default and --no-<key> for one that is on.
+// default and --no-<key> for one that is on. Input and output default to
+// standard input and output.
 ParseOutcome ParseCommandLine(int argc, const char* const* argv);
 
 }  // namespace medianfilter::host

@@ -7,6 +7,14 @@
 #include "host/snapshot_png.h"
 
 namespace medianfilter::host {
+namespace {
+
+HostError NoSuchFrame(const SnapshotRequest& request, int64_t frames_in_clip) {
+    return HostError("snapshot '" + request.path + "': the clip has no frame " + std::to_string(request.frame_index) +
+                     " (it has " + std::to_string(frames_in_clip) + " frames, numbered from 0)");
+}
+
+}  // namespace
 
 FilterSettings DisplaySettings(const FilterSettings& settings) {
     FilterSettings display = settings;
@@ -15,44 +23,65 @@ FilterSettings DisplaySettings(const FilterSettings& settings) {
     return display;
 }
 
-SnapshotMaker::SnapshotMaker(const FilterSettings& settings, const FrameGeometry& geometry,
-                             std::vector<SnapshotRequest> requests)
-    : requests_(std::move(requests)) {
+std::vector<std::vector<std::string>> PanelLabels(bool judged_interlaced) {
+    return {{"before"}, {"after"}, {"judgement", judged_interlaced ? "interlaced" : "progressive"}};
+}
+
+SnapshotMaker::SnapshotMaker(const FilterSettings& settings, const SnapshotView& view,
+                             std::vector<SnapshotRequest> requests, std::optional<int64_t> known_frame_count)
+    : view_(view), requests_(std::move(requests)) {
+    if (known_frame_count) {
+        for (const SnapshotRequest& request : requests_) {
+            if (request.frame_index >= *known_frame_count) {
+                throw NoSuchFrame(request, *known_frame_count);
+            }
+        }
+    }
+    files_.reserve(requests_.size());
+    for (const SnapshotRequest& request : requests_) {
+        files_.emplace_back(request.path, "snapshot");
+    }
     if (!requests_.empty()) {
-        display_filter_ = std::make_unique<FilterInstance>(DisplaySettings(settings), geometry, CombMapNeed::kNeeded);
+        display_filter_ =
+            std::make_unique<FilterInstance>(DisplaySettings(settings), view.geometry, CombMapNeed::kNeeded);
     }
 }
 
-const Pixel* SnapshotMaker::RenderDisplay(const FrameWindow& window, const FrameBuffers& filtered) {
+SnapshotMaker::Display SnapshotMaker::RenderDisplay(const FrameWindow& window, const FrameBuffers& filtered) {
     const std::vector<Pixel>& input = window.current().image;
     display_current_ = input;
     display_work_.resize(input.size());
     FrameBuffers frame{display_current_.data(), display_work_.data(), filtered.geometry, filtered.frame_index,
                        filtered.frame_count};
     ClipFrameServices previewing(window, kPreviewing);
-    display_filter_->Process(frame, previewing, nullptr);
-    return frame.current_image;
+    FrameReport report;
+    display_filter_->Process(frame, previewing, &report);
+    return Display{frame.current_image, report.interlaced};
 }
 
 void SnapshotMaker::TakeWanted(const FrameWindow& window, const FrameBuffers& filtered) {
-    const Pixel* display = nullptr;
-    for (const SnapshotRequest& request : requests_) {
-        if (request.frame_index != window.current().index) {
+    std::optional<Display> display;
+    for (std::size_t i = 0; i < requests_.size(); ++i) {
+        if (requests_[i].frame_index != window.current().index) {
             continue;
         }
-        if (display == nullptr) {
+        if (!display) {
             display = RenderDisplay(window, filtered);
         }
-        WritePanelsPng(request.path, filtered.geometry, {window.current().image.data(), filtered.current_image, display});
+        const std::vector<std::vector<std::string>> labels = PanelLabels(display->interlaced);
+        const std::vector<SnapshotPanel> panels = {{window.current().image.data(), labels[0]},
+                                                   {filtered.current_image, labels[1]},
+                                                   {display->image, labels[2]}};
+        ReservedFile& file = files_[i];
+        WritePanelsPng(file.Rewrite(), file.path(), view_.geometry, panels, view_.range);
+        file.MarkWritten();
     }
 }
 
 void SnapshotMaker::CheckAllTaken(int64_t frames_in_clip) const {
     for (const SnapshotRequest& request : requests_) {
         if (request.frame_index >= frames_in_clip) {
-            throw HostError("snapshot '" + request.path + "': the clip has no frame " +
-                            std::to_string(request.frame_index) + " (it has " + std::to_string(frames_in_clip) +
-                            " frames, numbered from 0)");
+            throw NoSuchFrame(request, frames_in_clip);
         }
     }
 }

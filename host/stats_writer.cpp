@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "host/host_error.h"
+#include "host/y4m_reader.h"
 
 namespace medianfilter::host {
 namespace {
@@ -25,7 +26,7 @@ std::string StatsHeader() {
     for (int32_t pass = 1; pass <= FrameReport::kMaxReportedPasses; ++pass) {
         header += ",replaced_pass" + std::to_string(pass);
     }
-    return header;
+    return header + ",field_mode";
 }
 
 std::string StatsRow(int64_t frame_index, const FrameReport& report) {
@@ -37,22 +38,27 @@ std::string StatsRow(int64_t frame_index, const FrameReport& report) {
     for (int32_t pass = 0; pass < FrameReport::kMaxReportedPasses; ++pass) {
         row += kSeparator + CountIf(pass < report.passes_run, report.replaced[pass]);
     }
-    return row;
+    return row + kSeparator + Flag(report.field_mode);
 }
 
-StatsWriter::StatsWriter(const std::string& path) : path_(path), file_(std::fopen(path.c_str(), "w")) {
+StatsWriter::StatsWriter(const std::string& path)
+    : path_(path),
+      owned_(path != kStandardStreamName),
+      file_(owned_ ? std::fopen(path.c_str(), "w") : stdout) {
     if (file_ == nullptr) {
         throw HostError("cannot create statistics file '" + path + "': " + std::strerror(errno));
     }
     if (std::fprintf(file_, "%s\n", StatsHeader().c_str()) < 0 || std::fflush(file_) != 0) {
         const int error = errno;
-        std::fclose(file_);
+        if (owned_) {
+            std::fclose(file_);
+        }
         throw HostError("statistics file '" + path + "': write failed: " + std::strerror(error));
     }
 }
 
 StatsWriter::~StatsWriter() {
-    if (file_ != nullptr) {
+    if (file_ != nullptr && owned_) {
         std::fclose(file_);
     }
 }
@@ -67,7 +73,7 @@ void StatsWriter::WriteRow(int64_t frame_index, const FrameReport& report) {
 void StatsWriter::Close() {
     std::FILE* file = file_;
     file_ = nullptr;
-    if (file != nullptr && std::fclose(file) != 0) {
+    if (file != nullptr && (owned_ ? std::fclose(file) : std::fflush(file)) != 0) {
         throw HostError("statistics file '" + path_ + "': closing failed: " + std::strerror(errno));
     }
 }

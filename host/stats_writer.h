@@ -12,7 +12,8 @@ namespace medianfilter::host {
 // apply to the frame (a count not taken, a pass not run) is left empty.
 class StatsWriter {
 public:
-    // Throws HostError when the file cannot be created.
+    // Throws HostError when the file cannot be created. "-" writes to
+    // standard output.
     explicit StatsWriter(const std::string& path);
     ~StatsWriter();
     StatsWriter(const StatsWriter&) = delete;
@@ -24,6 +25,7 @@ public:
 
 private:
     std::string path_;
+    bool owned_;
     std::FILE* file_;
 };
 

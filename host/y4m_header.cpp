@@ -106,8 +106,8 @@ const Colourspace& FindColourspace(std::string_view tag) {
             return colourspace;
         }
     }
-    throw HeaderError("unsupported colourspace C" + std::string(tag) + " (accepted: " + AcceptedColourspaces() +
-                      ")");
+    throw HeaderError("unsupported colourspace " + QuotedPrefix("C" + std::string(tag)) +
+                      " (accepted: " + AcceptedColourspaces() + ")");
 }
 
 struct HeaderTags {

@@ -32,6 +32,10 @@ LineStatus ReadLine(std::FILE* file, std::size_t max_bytes, std::string& line) {
             return line.empty() ? LineStatus::kNothing : LineStatus::kCutShort;
         }
         if (c == '\n') {
+            // Lines written on systems that end them with CR LF read the same.
+            if (!line.empty() && line.back() == '\r') {
+                line.pop_back();
+            }
             return LineStatus::kLine;
         }
         if (line.size() == max_bytes) {

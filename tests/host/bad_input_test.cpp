@@ -148,17 +148,32 @@ TEST(UnwritableOutput, TheInputFileItselfIsRefusedAndKept) {
     TempDir dir;
     WriteFile(dir.Path("in.y4m"), clip.Bytes());
     std::filesystem::create_hard_link(dir.Path("in.y4m"), dir.Path("link.y4m"));
+    std::filesystem::create_hard_link(dir.Path("in.y4m"), dir.Path("link.png"));
     const std::vector<std::vector<std::string>> overwriting = {
         {dir.Path("in.y4m"), dir.Path("in.y4m")},
         {dir.Path("in.y4m"), dir.Path("link.y4m")},
         {"--stats", dir.Path("in.y4m"), dir.Path("in.y4m"), dir.Path("out.y4m")},
-        {"--snapshot", "0:" + dir.Path("link.y4m"), dir.Path("in.y4m"), dir.Path("out.y4m")},
+        {"--snapshot", "0:" + dir.Path("link.png"), dir.Path("in.y4m"), dir.Path("out.y4m")},
     };
     for (const std::vector<std::string>& arguments : overwriting) {
         const ProgramRun run = RunMedianFilter(arguments);
         ExpectMessage(run, {"is the input file itself"});
         EXPECT_TRUE(ReadFile(dir.Path("in.y4m")) == clip.Bytes());
     }
+}
+
+// Found before the first frame: the output that was there is kept, and the
+// snapshot file opened before it is not left behind.
+TEST(UnwritableStatistics, StopTheRunBeforeTheFirstFrame) {
+    TempDir dir;
+    WriteFile(dir.Path("in.y4m"), GoodClip().Bytes());
+    WriteFile(dir.Path("out.y4m"), "an older output");
+    const ProgramRun run = RunMedianFilter({"--snapshot", "0:" + dir.Path("s.png"), "--stats",
+                                            dir.Path("no/such/s.csv"), dir.Path("in.y4m"), dir.Path("out.y4m")});
+    EXPECT_EQ(run.exit_code, 1);
+    ExpectMessage(run, {"cannot create statistics file", "no/such/s.csv"});
+    EXPECT_EQ(ReadFile(dir.Path("out.y4m")), "an older output");
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("s.png")));
 }
 
 TEST(UnwritableStatistics, StopTheRunNamingTheFile) {

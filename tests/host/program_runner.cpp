@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace medianfilter::host::testing {
@@ -24,13 +25,24 @@ void MakePipe(int ends[2]) {
 
 [[noreturn]] void StartChild(const std::vector<std::string>& arguments, const ProgramInput& input, int in_pipe[2],
                              int out_pipe[2], int err_pipe[2]) {
-    if (input.piped_bytes) {
+    if (input.standard_input_terminal) {
+        const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+        ::grantpt(terminal);
+        ::unlockpt(terminal);
+        // Non-blocking: a program that reads it anyway fails at once rather than wait.
+        ::dup2(::open(::ptsname(terminal), O_RDONLY | O_NOCTTY | O_NONBLOCK), STDIN_FILENO);
+    } else if (input.piped_bytes) {
         ::dup2(in_pipe[kReadEnd], STDIN_FILENO);
     } else {
-        const int null_input = ::open("/dev/null", O_RDONLY);
-        ::dup2(null_input, STDIN_FILENO);
+        const char* source = input.standard_input_file ? input.standard_input_file->c_str() : "/dev/null";
+        ::dup2(::open(source, O_RDONLY), STDIN_FILENO);
     }
-    ::dup2(out_pipe[kWriteEnd], STDOUT_FILENO);
+    if (input.standard_output_file) {
+        constexpr mode_t kFileMode = 0644;
+        ::dup2(::open(input.standard_output_file->c_str(), O_WRONLY | O_CREAT | O_TRUNC, kFileMode), STDOUT_FILENO);
+    } else {
+        ::dup2(out_pipe[kWriteEnd], STDOUT_FILENO);
+    }
     ::dup2(err_pipe[kWriteEnd], STDERR_FILENO);
     if (input.file_size_limit) {
         std::signal(SIGXFSZ, SIG_IGN);

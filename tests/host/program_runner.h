@@ -19,6 +19,13 @@ struct ProgramInput {
     // Limit on the size of files the program writes (RLIMIT_FSIZE), with
     // SIGXFSZ ignored so a write past it fails with EFBIG.
     std::optional<long> file_size_limit;
+    // Standard input read from this file instead (as with "< file").
+    std::optional<std::string> standard_input_file = std::nullopt;
+    // Standard output written to this file, made or emptied first (as with
+    // "> file"); standard_output then stays empty.
+    std::optional<std::string> standard_output_file = std::nullopt;
+    // Standard input is a terminal: a pseudo-terminal that nobody types into.
+    bool standard_input_terminal = false;
 };
 
 // Runs the medianfilter executable built alongside the tests.

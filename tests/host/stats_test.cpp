@@ -12,7 +12,7 @@ namespace {
 
 constexpr char kHeader[] =
     "frame,comb_count,bob_count,interlaced,display_shown,replaced_pass1,replaced_pass2,replaced_pass3,"
-    "replaced_pass4,replaced_pass5";
+    "replaced_pass4,replaced_pass5,field_mode";
 
 // Frame 0: flat, with three isolated impulses. Frame 1: a block whose rows
 // alternate between dark and light, as a moving edge of woven fields does.
@@ -60,9 +60,9 @@ TEST(Stats, OneRowPerFrameWithJudgementCountsAndReplacementsPerPass) {
     const auto rows = RunWithStats(ImpulsesThenComb(), {"--passes", "2"}, &header);
     EXPECT_EQ(header, kHeader);
     ASSERT_EQ(rows.size(), 2u);
-    // frame, comb, bob, interlaced, display, pass 1..5
-    EXPECT_EQ(rows[0], (std::vector<std::string>{"0", "0", "", "0", "0", "3", "0", "", "", ""}));
-    ASSERT_EQ(rows[1].size(), 10u);
+    // frame, comb, bob, interlaced, display, pass 1..5, field mode
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"0", "0", "", "0", "0", "3", "0", "", "", "", "0"}));
+    ASSERT_EQ(rows[1].size(), 11u);
     EXPECT_EQ(rows[1][0], "1");
     EXPECT_GT(std::stoi(rows[1][1]), 500);  // beyond the default comb count limit
     EXPECT_FALSE(rows[1][2].empty());       // so the two-pass check ran
@@ -71,6 +71,7 @@ TEST(Stats, OneRowPerFrameWithJudgementCountsAndReplacementsPerPass) {
     EXPECT_EQ(rows[1][4], "0");
     EXPECT_FALSE(rows[1][6].empty());
     EXPECT_TRUE(rows[1][7].empty());
+    EXPECT_EQ(rows[1][10], "1");
 }
 
 TEST(Stats, CountsNotTakenAreLeftEmpty) {

@@ -74,11 +74,36 @@ INSTANTIATE_TEST_SUITE_P(
                       BadHeader{"BadRate", "YUV4MPEG2 W8 H8 F25", "F must be a ratio"},
                       BadHeader{"BadAspect", "YUV4MPEG2 W8 H8 Ax:1", "A must be a ratio"},
                       BadHeader{"BadInterlacing", "YUV4MPEG2 W8 H8 Iq", "I must be one of"},
-                      BadHeader{"Mono", "YUV4MPEG2 W8 H8 Cmono", "unsupported colourspace Cmono"},
-                      BadHeader{"FourOneOne", "YUV4MPEG2 W8 H8 C411", "unsupported colourspace C411"},
-                      BadHeader{"TenBitFourTwoTwo", "YUV4MPEG2 W8 H8 C422p10", "unsupported colourspace C422p10"},
-                      BadHeader{"Alpha", "YUV4MPEG2 W8 H8 C444alpha", "unsupported colourspace C444alpha"}),
+                      BadHeader{"Mono", "YUV4MPEG2 W8 H8 Cmono", "unsupported colourspace \"Cmono\""},
+                      BadHeader{"FourOneOne", "YUV4MPEG2 W8 H8 C411", "unsupported colourspace \"C411\""},
+                      BadHeader{"TenBitFourTwoTwo", "YUV4MPEG2 W8 H8 C422p10", "unsupported colourspace \"C422p10\""},
+                      BadHeader{"Alpha", "YUV4MPEG2 W8 H8 C444alpha", "unsupported colourspace \"C444alpha\""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Whatever tag carries them, bytes of the input that a terminal would act on
+// never reach the message.
+TEST(Y4mHeader, ControlCharactersOfTheInputNeverReachTheMessage) {
+    const std::vector<std::string> lines = {
+        "YUV4MPEG2 W8 H8 C4\x1b]0;owned\x07" "20",
+        "YUV4MPEG2 W8\x1b[2J H8",
+        "YUV4MPEG2 W8 H8 F25\x9b" "1",
+        "YUV4MPEG2 W8 H8 I\r",
+        "YUV4\x1b[31mMPEG2 W8 H8",
+    };
+    for (const std::string& line : lines) {
+        try {
+            ParseY4mHeader(line);
+            ADD_FAILURE() << "accepted " << ::testing::PrintToString(line);
+        } catch (const HostError& error) {
+            const std::string message = error.what();
+            for (const char c : message) {
+                const auto byte = static_cast<unsigned char>(c);
+                EXPECT_TRUE(byte >= 0x20 && byte < 0x7f) << ::testing::PrintToString(message);
+            }
+            EXPECT_NE(message.find('?'), std::string::npos) << message;
+        }
+    }
+}
 
 }  // namespace
 }  // namespace medianfilter::host
