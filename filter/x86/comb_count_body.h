@@ -25,8 +25,10 @@ namespace {
 // bottom) can never count.
 constexpr int32_t kFirstRunRow = 3;
 
-// All five non-zero, and each row's sign opposite to the next: the outer
-// two share the centre's sign bit, the inner two have the other one.
+// The four values around the centre non-zero, and each row's sign opposite
+// to the next: the outer two share the centre's sign bit, the inner two have
+// the other one. Lanes where the centre itself is zero may pass; they are
+// zero once the result masks the centre.
 template <class Lanes>
 typename Lanes::Vector RunAlternates(typename Lanes::Vector far_above, typename Lanes::Vector above,
                                      typename Lanes::Vector centre, typename Lanes::Vector below,
@@ -37,21 +39,20 @@ typename Lanes::Vector RunAlternates(typename Lanes::Vector far_above, typename 
     const auto signs_alternate = Lanes::SignMask(Lanes::AndNot(outer_differ, inner_differ));
     const auto outer_zero = Lanes::Or(Lanes::Equal(far_above, zero), Lanes::Equal(far_below, zero));
     const auto inner_zero = Lanes::Or(Lanes::Equal(above, zero), Lanes::Equal(below, zero));
-    const auto any_zero = Lanes::Or(Lanes::Or(outer_zero, inner_zero), Lanes::Equal(centre, zero));
-    return Lanes::AndNot(any_zero, signs_alternate);
+    return Lanes::AndNot(Lanes::Or(outer_zero, inner_zero), signs_alternate);
 }
 
 // One row of the run test in the same sweep that gathers the lumas two rows
 // below it and the second differences of the row below its neighbour; with
 // a map, leaves the row's map values (lane order) in the map slot.
-template <class Lanes>
+template <class Lanes, bool kWithMap>
 int32_t SweepRunRow(const RowScan<Lanes>& shared_scan, const Pixel* row, const SweepSlots& shared_slots) {
     using Vector = typename Lanes::Vector;
     // Local copies: the vector stores may alias anything, so fields read
     // through references would be read again after every store.
     const RowScan<Lanes> scan = shared_scan;
     const SweepSlots slots = shared_slots;
-    int16_t* map_values = scan.map != nullptr ? scan.Slot(kMapSlot) : nullptr;
+    int16_t* map_values = scan.Slot(kMapSlot);
     const Vector zero_counted = Counted<Lanes>(scan.level, Lanes::Zero());
     return CountAcrossRow(scan, [&](int32_t x) {
         const Vector lumas = GatherBlock(scan, row, x, slots.lumas);
@@ -68,7 +69,7 @@ int32_t SweepRunRow(const RowScan<Lanes>& shared_scan, const Pixel* row, const S
             magnitude = WrappingMagnitude<Lanes>(Lanes::And(keep, centre));
             counted = Counted<Lanes>(scan.level, magnitude);
         }
-        if (map_values != nullptr) {
+        if constexpr (kWithMap) {
             Lanes::Store(map_values + x, Lanes::And(counted, magnitude));
         }
         return counted;
@@ -77,20 +78,20 @@ int32_t SweepRunRow(const RowScan<Lanes>& shared_scan, const Pixel* row, const S
 
 // The raw count of the row above, in the sweep that gathers this row from
 // `rows` (ImageRows or BobRows, begun at this row).
-template <class Lanes, class Rows>
+template <class Lanes, bool kWithMap, class Rows>
 int32_t SweepRawRow(const RowScan<Lanes>& shared_scan, const Rows& shared_rows, const SweepSlots& shared_slots) {
     using Vector = typename Lanes::Vector;
     // Local copies, as in SweepRunRow.
     const RowScan<Lanes> scan = shared_scan;
     const Rows rows = shared_rows;
     const SweepSlots slots = shared_slots;
-    int16_t* map_values = scan.map != nullptr ? scan.Slot(kMapSlot) : nullptr;
+    int16_t* map_values = scan.Slot(kMapSlot);
     return CountAcrossRow(scan, [&](int32_t x) {
         const Vector lumas = rows.Lumas(scan, x, slots.lumas);
         const Vector magnitude = WrappingMagnitude<Lanes>(SecondDifference<Lanes>(
             Lanes::Load(slots.lumas_two_above + x), Lanes::Load(slots.lumas_above + x), lumas));
         const Vector counted = Counted<Lanes>(scan.level, magnitude);
-        if (map_values != nullptr) {
+        if constexpr (kWithMap) {
             Lanes::Store(map_values + x, Lanes::And(counted, magnitude));
         }
         return counted;
@@ -132,7 +133,8 @@ int32_t CountRunRows(const RowScan<Lanes>& scan, const Pixel* image) {
             GatherLumas(scan, pixels, slots.lumas);
             SignificantDifferences(scan, slots.lumas_two_above, slots.lumas_above, slots.lumas, slots.significant);
         } else {
-            count += SweepRunRow(scan, pixels, slots);
+            count += scan.map != nullptr ? SweepRunRow<Lanes, true>(scan, pixels, slots)
+                                         : SweepRunRow<Lanes, false>(scan, pixels, slots);
             if (scan.map != nullptr) {
                 WriteMapRow(scan, row - 3);
             }
@@ -188,7 +190,8 @@ int32_t CountRawRows(const RowScan<Lanes>& scan, Rows& rows) {
             }
             continue;
         }
-        count += SweepRawRow(scan, rows, slots);
+        count += scan.map != nullptr ? SweepRawRow<Lanes, true>(scan, rows, slots)
+                                     : SweepRawRow<Lanes, false>(scan, rows, slots);
         if (scan.map != nullptr) {
             WriteMapRow(scan, row - 1);
         }

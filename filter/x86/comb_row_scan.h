@@ -30,7 +30,6 @@ constexpr int32_t kFlushVectors = 8192;
 
 constexpr int32_t kLowestInt16 = -32768;
 constexpr int32_t kHighestInt16 = 32767;
-constexpr int32_t kHighestUint16 = 65535;
 
 int32_t ClampTo(int32_t value, int32_t low, int32_t high) {
     return value < low ? low : (value > high ? high : value);
@@ -66,8 +65,10 @@ LumaGather<Lanes> MakeLumaGather() {
 template <class Lanes>
 struct LevelTests {
     using Vector = typename Lanes::Vector;
-    // Full-width magnitudes (read unsigned) at or below this are zeroed.
-    Vector significant;
+    // A second difference is significant above the first or below the
+    // second (the magnitude at full width above the level).
+    Vector significant_above;
+    Vector significant_below;
     // The narrowed magnitude counts when above this (signed)...
     Vector counted_above;
     // ... or always, for a level below every sixteen-bit value.
@@ -79,7 +80,11 @@ struct LevelTests {
 template <class Lanes>
 LevelTests<Lanes> MakeLevelTests(int32_t comb_level) {
     LevelTests<Lanes> tests;
-    tests.significant = Lanes::Fill(static_cast<int16_t>(ClampTo(comb_level, 0, kHighestUint16)));
+    // A level of 32768 or more leaves nothing significant: no value is above
+    // 32767 or below -32768.
+    const int32_t level = ClampTo(comb_level, 0, kHighestInt16);
+    tests.significant_above = Lanes::Fill(static_cast<int16_t>(level));
+    tests.significant_below = Lanes::Fill(static_cast<int16_t>(comb_level > kHighestInt16 ? kLowestInt16 : -level));
     tests.counted_above = Lanes::Fill(static_cast<int16_t>(ClampTo(comb_level, kLowestInt16, kHighestInt16)));
     tests.count_every = comb_level < kLowestInt16 ? Lanes::Fill(-1) : Lanes::Zero();
     tests.zero_counts = comb_level < 0;
@@ -190,8 +195,9 @@ typename Lanes::Vector Counted(const LevelTests<Lanes>& level, typename Lanes::V
 // magnitude tests as well, since a zero never alternates.
 template <class Lanes>
 typename Lanes::Vector Significant(const LevelTests<Lanes>& level, typename Lanes::Vector difference) {
-    const auto excess = Lanes::SaturatingSubUnsigned(WrappingMagnitude<Lanes>(difference), level.significant);
-    return Lanes::AndNot(Lanes::Equal(excess, Lanes::Zero()), difference);
+    const auto beyond = Lanes::Or(Lanes::Greater(difference, level.significant_above),
+                                  Lanes::Greater(level.significant_below, difference));
+    return Lanes::And(beyond, difference);
 }
 
 template <class Lanes>

@@ -28,7 +28,6 @@ struct LanesAvx2 {
 
     static Vector Add(Vector a, Vector b) { return _mm256_add_epi16(a, b); }
     static Vector Sub(Vector a, Vector b) { return _mm256_sub_epi16(a, b); }
-    static Vector SaturatingSubUnsigned(Vector a, Vector b) { return _mm256_subs_epu16(a, b); }
     static Vector Max(Vector a, Vector b) { return _mm256_max_epi16(a, b); }
     static Vector ShiftRightArithmetic1(Vector a) { return _mm256_srai_epi16(a, 1); }
     static Vector SignMask(Vector a) { return _mm256_srai_epi16(a, 15); }

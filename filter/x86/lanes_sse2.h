@@ -28,7 +28,6 @@ struct LanesSse2 {
 
     static Vector Add(Vector a, Vector b) { return _mm_add_epi16(a, b); }
     static Vector Sub(Vector a, Vector b) { return _mm_sub_epi16(a, b); }
-    static Vector SaturatingSubUnsigned(Vector a, Vector b) { return _mm_subs_epu16(a, b); }
     static Vector Max(Vector a, Vector b) { return _mm_max_epi16(a, b); }
     static Vector ShiftRightArithmetic1(Vector a) { return _mm_srai_epi16(a, 1); }
     static Vector SignMask(Vector a) { return _mm_srai_epi16(a, 15); }
