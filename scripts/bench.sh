@@ -12,11 +12,11 @@ cmake --build --preset native --target medianfilter_ratio_table filter_bench >/d
 cmake --preset win32 >/dev/null
 cmake --build --preset win32 --target medianfilter_ratio_table >/dev/null
 
-echo "## x86-64 (native)"
+echo "### x86-64 (native build)"
 echo
 ./build/native/bench/medianfilter_ratio_table "$rounds"
 echo
-echo "## 32-bit DLL code under wine"
+echo "### 32-bit build under wine (the kernels of the DLL)"
 echo
 (
     cd build/win32/bench
