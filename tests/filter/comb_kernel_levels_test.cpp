@@ -234,6 +234,24 @@ TEST_P(CombKernelLevels, SpecialContentMatchesTheReference) {
     }
 }
 
+// No pixel to read: every image is an inaccessible page, so a kernel that
+// touched one would fault, and the count must be 0 even where every position
+// would count.
+TEST_P(CombKernelLevels, FramesWithoutPixelsReadAndWriteNothing) {
+    for (const FrameGeometry& geometry : {FrameGeometry{0, 10, 16}, FrameGeometry{-3, 10, 16}, FrameGeometry{8, 0, 8},
+                                          FrameGeometry{8, -2, 8}}) {
+        SCOPED_TRACE(std::to_string(geometry.width) + "x" + std::to_string(geometry.height));
+        GuardedPixels nothing(0);
+        for (const int32_t comb_level : {-1, 0}) {
+            const CombCountJob count{nothing.data(), geometry, comb_level, &buffers, nothing.data()};
+            EXPECT_EQ(kernels.count_combs(count), 0);
+            EXPECT_EQ(kernels.count_combs_raw(count), 0);
+            const BobCountJob bob{nothing.data(), nothing.data(), geometry, comb_level, &buffers};
+            EXPECT_EQ(kernels.bob_count(bob), 0);
+        }
+    }
+}
+
 TEST_P(CombKernelLevels, VideoFramesMatchTheReference) {
     const std::vector<int32_t> levels = {750, 0, -1, 32767};
     for (const Content content : {Content::kRandomFullRange, Content::kNoisyComb}) {
