@@ -93,12 +93,12 @@ struct SettingChange {
     int32_t value;
 };
 
-struct FrameLevelCase {
+struct JudgementCase {
     const char* name;
     std::vector<SettingChange> changes;
 };
 
-const std::vector<FrameLevelCase> kCases = {
+const std::vector<JudgementCase> kCases = {
     {"defaults", {}},
     {"display", {{false, kCheckShowJudgement, kCheckboxOn}}},
     {"display, any comb interlaced, any bob comb overturns",
@@ -117,7 +117,7 @@ const std::vector<FrameLevelCase> kCases = {
     {"interlace off", {{false, kCheckInterlace, kCheckboxOff}}},
 };
 
-FilterSettings Apply(const FrameLevelCase& frame_case) {
+FilterSettings Apply(const JudgementCase& frame_case) {
     FilterSettings settings = DefaultSettings();
     for (const SettingChange& change : frame_case.changes) {
         (change.is_slider ? settings.slider_values[change.index] : settings.checkbox_values[change.index]) =
@@ -169,7 +169,7 @@ void ExpectSameOutcome(const FrameOutcome& expected, const FrameOutcome& actual)
     }
 }
 
-class FrameLevels : public ::testing::TestWithParam<CpuLevel> {
+class JudgementLevels : public ::testing::TestWithParam<CpuLevel> {
 protected:
     void SetUp() override {
         if (static_cast<int32_t>(DetectCpuLevel()) < static_cast<int32_t>(GetParam())) {
@@ -178,10 +178,10 @@ protected:
     }
 };
 
-TEST_P(FrameLevels, EveryCaseMatchesTheScalarKernels) {
+TEST_P(JudgementLevels, EveryCaseMatchesTheScalarKernels) {
     for (const Content content : {Content::kWovenBars, Content::kNoisyComb, Content::kRandomFullRange}) {
         const Clip clip = MakeClip(content);
-        for (const FrameLevelCase& frame_case : kCases) {
+        for (const JudgementCase& frame_case : kCases) {
             SCOPED_TRACE(std::string(ContentName(content)) + ", " + frame_case.name);
             const FilterSettings settings = Apply(frame_case);
             ExpectSameOutcome(RunFrame(clip, settings, CpuLevel::kScalar), RunFrame(clip, settings, GetParam()));
@@ -191,7 +191,7 @@ TEST_P(FrameLevels, EveryCaseMatchesTheScalarKernels) {
 
 // The cases above must reach the paths they are meant for, or a match
 // would prove little.
-TEST_P(FrameLevels, CasesReachTheJudgementPaths) {
+TEST_P(JudgementLevels, CasesReachTheJudgementPaths) {
     const Clip woven = MakeClip(Content::kWovenBars);
     const FrameOutcome defaults = RunFrame(woven, DefaultSettings(), GetParam());
     EXPECT_TRUE(defaults.report.judged);
@@ -207,7 +207,7 @@ std::string LevelName(const ::testing::TestParamInfo<CpuLevel>& info) {
     return CpuLevelName(info.param);
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, FrameLevels, ::testing::Values(CpuLevel::kSse2, CpuLevel::kAvx2), LevelName);
+INSTANTIATE_TEST_SUITE_P(Levels, JudgementLevels, ::testing::Values(CpuLevel::kSse2, CpuLevel::kAvx2), LevelName);
 
 }  // namespace
 }  // namespace medianfilter::testing
