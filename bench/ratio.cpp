@@ -39,23 +39,15 @@ double SecondsPerRun(BenchRun& run) {
     return Now() - start;
 }
 
-std::vector<double> MedianRatios(const std::vector<BenchRun*>& runs, FrameCopy& copy, int32_t rounds) {
-    std::vector<std::vector<double>> ratios(runs.size());
-    for (BenchRun* run : runs) {
-        SecondsPerRun(*run);  // warm the caches and the buffers
-    }
+double MedianRatio(BenchRun& run, FrameCopy& copy, int32_t rounds) {
+    std::vector<double> ratios;
+    SecondsPerRun(run);  // warm the caches and the buffers
     for (int32_t round = 0; round < rounds; ++round) {
-        for (size_t i = 0; i < runs.size(); ++i) {
-            const double run_seconds = SecondsPerRun(*runs[i]);
-            ratios[i].push_back(run_seconds / copy.Seconds());
-        }
+        const double run_seconds = SecondsPerRun(run);
+        ratios.push_back(run_seconds / copy.Seconds());
     }
-    std::vector<double> medians;
-    for (std::vector<double>& samples : ratios) {
-        std::sort(samples.begin(), samples.end());
-        medians.push_back(samples[samples.size() / 2]);
-    }
-    return medians;
+    std::sort(ratios.begin(), ratios.end());
+    return ratios[ratios.size() / 2];
 }
 
 }  // namespace medianfilter::bench

@@ -22,9 +22,10 @@ private:
 // Seconds for one timed Run, after an untimed Prepare.
 double SecondsPerRun(BenchRun& run);
 
-// For each run, the median over `rounds` of (run time / copy time). Each
-// round times every run once, each followed by a copy, so that a burst of
-// load on a shared machine falls on all of them alike.
-std::vector<double> MedianRatios(const std::vector<BenchRun*>& runs, FrameCopy& copy, int32_t rounds);
+// The median over `rounds` of (run time / copy time), each round timing one
+// run and then one copy, so that both see the same machine. The rounds of
+// one run follow each other, so its buffers stay as warm as they would be
+// frame after frame.
+double MedianRatio(BenchRun& run, FrameCopy& copy, int32_t rounds);
 
 }  // namespace medianfilter::bench

@@ -68,21 +68,13 @@ void PrintRow(const char* size, const std::string& what, BenchContent content, c
 
 template <typename MakeRun>
 LevelRatios MeasureLevels(const BenchClip& clip, int32_t rounds, MakeRun&& make_run) {
-    std::vector<CpuLevel> levels;
-    std::vector<std::unique_ptr<BenchRun>> owned;
-    std::vector<BenchRun*> runs;
+    LevelRatios ratios;
+    FrameCopy copy(clip);
     for (const CpuLevel level : kLevels) {
         if (LevelAvailable(level)) {
-            levels.push_back(level);
-            owned.push_back(make_run(level));
-            runs.push_back(owned.back().get());
+            const std::unique_ptr<BenchRun> run = make_run(level);
+            ratios[level] = MedianRatio(*run, copy, rounds);
         }
-    }
-    FrameCopy copy(clip);
-    const std::vector<double> medians = MedianRatios(runs, copy, rounds);
-    LevelRatios ratios;
-    for (size_t i = 0; i < levels.size(); ++i) {
-        ratios[levels[i]] = medians[i];
     }
     return ratios;
 }
