@@ -9,18 +9,18 @@ namespace medianfilter::host {
 // output: anything but kWritingOutput means the editor is previewing.
 inline constexpr int32_t kPreviewing = 0;
 
-// What the editor answers the filter: neighbour frames from the window, and
-// whether it is writing its output or previewing.
+// What the editor answers the filter: neighbour frames from the frame's
+// neighbourhood, and whether it is writing its output or previewing.
 class ClipFrameServices final : public FrameServices {
 public:
-    ClipFrameServices(const FrameWindow& window, int32_t writing_output_answer)
-        : window_(window), writing_output_answer_(writing_output_answer) {}
+    ClipFrameServices(const FrameNeighbourhood& frame, int32_t writing_output_answer)
+        : frame_(frame), writing_output_answer_(writing_output_answer) {}
 
-    const Pixel* GetFrameImage(int32_t frame_number) override { return window_.ImageOf(frame_number); }
+    const Pixel* GetFrameImage(int32_t frame_number) override { return frame_.ImageOf(frame_number); }
     int32_t IsWritingOutput() override { return writing_output_answer_; }
 
 private:
-    const FrameWindow& window_;
+    const FrameNeighbourhood& frame_;
     int32_t writing_output_answer_;
 };
 

@@ -14,6 +14,8 @@ FilterInstance::FilterInstance(const FilterSettings& settings, const FrameGeomet
     // The frames of one stream share a size, so growing once here means no
     // frame allocates.
     if (!Ensure(buffers_, geometry, comb_map)) {
+        // The destructor does not run for a constructor that throws.
+        Release(buffers_);
         throw HostError("cannot allocate the filter's working buffers for " + std::to_string(geometry.width) + "x" +
                         std::to_string(geometry.height) + " frames");
     }

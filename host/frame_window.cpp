@@ -2,69 +2,156 @@
 
 #include <algorithm>
 #include <climits>
+#include <mutex>
 
 #include "host/host_error.h"
 #include "host/picture_conversion.h"
 
 namespace medianfilter::host {
 
-FrameWindow::FrameWindow(Y4mReader& reader, const SampleConverter& converter)
-    : reader_(reader), converter_(converter), known_frame_count_(reader.FrameCountFromSize()) {
+// Frames given back once nobody holds them any more, so that a long clip
+// does not allocate (and fault in) a fresh picture for every frame.
+class FrameWindow::FramePool : public std::enable_shared_from_this<FramePool> {
+public:
+    std::shared_ptr<DecodedFrame> Take() {
+        std::unique_ptr<DecodedFrame> frame;
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            if (!free_.empty()) {
+                frame = std::move(free_.back());
+                free_.pop_back();
+            }
+        }
+        if (!frame) {
+            frame = std::make_unique<DecodedFrame>();
+        }
+        std::shared_ptr<FramePool> pool = shared_from_this();
+        return std::shared_ptr<DecodedFrame>(frame.release(), [pool](DecodedFrame* returned) {
+            pool->GiveBack(std::unique_ptr<DecodedFrame>(returned));
+        });
+    }
+
+private:
+    void GiveBack(std::unique_ptr<DecodedFrame> frame) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        free_.push_back(std::move(frame));
+    }
+
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<DecodedFrame>> free_;
+};
+
+void DecodedFrame::Reset(int64_t index, const VideoFormat& format, const SampleConverter& converter) {
+    const std::lock_guard<std::mutex> lock(decoding_);
+    index_ = index;
+    format_ = &format;
+    converter_ = &converter;
+    decoded_ = false;
+}
+
+const std::vector<Pixel>& DecodedFrame::Image() const {
+    const std::lock_guard<std::mutex> lock(decoding_);
+    if (!decoded_) {
+        DecodePicture(*format_, *converter_, raw_.samples, image_);
+        decoded_ = true;
+    }
+    return image_;
+}
+
+void RequireRangeStartInFile(const FrameRange& range, std::optional<int64_t> known_frame_count) {
+    if (known_frame_count && range.first >= *known_frame_count) {
+        throw HostError("--frames starts at frame " + std::to_string(range.first) + ", but the input has only " +
+                        std::to_string(*known_frame_count) + " frames, numbered from 0");
+    }
+}
+
+const Pixel* FrameNeighbourhood::ImageOf(int64_t frame_number) const {
+    for (const std::shared_ptr<const DecodedFrame>* frame : {&previous, &current, &next}) {
+        if (*frame && (*frame)->index() == frame_number) {
+            return (*frame)->Image().data();
+        }
+    }
+    return nullptr;
+}
+
+FrameWindow::FrameWindow(Y4mReader& reader, const SampleConverter& converter, FrameRange range)
+    : reader_(reader),
+      converter_(converter),
+      range_(range),
+      known_frame_count_(reader.FrameCountFromSize()),
+      pool_(std::make_shared<FramePool>()) {
+    RequireRangeStartInFile(range_, known_frame_count_);
+    // The frame just before the range is the first one's neighbour.
+    const int64_t first_to_read = std::max<int64_t>(0, range_.first - 1);
+    try {
+        const bool reached = reader_.SkipTo(first_to_read);
+        frames_skipped_ = reader_.frames_read();
+        if (!reached) {
+            return;  // the input ends before the range
+        }
+    } catch (const HostError& error) {
+        pending_error_ = error.what();
+        return;
+    }
     ReadAhead();
 }
 
+// The frames still held by filters in flight return to a pool that outlives
+// the window.
+FrameWindow::~FrameWindow() = default;
+
 void FrameWindow::ReadAhead() {
-    if (pending_error_) {
+    const int64_t index = reader_.frames_read();
+    if (pending_error_ || index > range_.End()) {
         return;
     }
-    const int64_t index = reader_.frames_read();
     if (index >= INT32_MAX) {
         pending_error_ = "input frame " + std::to_string(index) + ": more frames than the filter can number";
         return;
     }
+    std::shared_ptr<DecodedFrame> frame = pool_->Take();
     try {
-        if (!reader_.ReadFrame(spare_.raw)) {
+        if (!reader_.ReadFrame(frame->raw())) {
             return;
         }
     } catch (const HostError& error) {
         pending_error_ = error.what();
         return;
     }
-    spare_.index = index;
-    DecodePicture(reader_.header().format, converter_, spare_.raw.samples, spare_.image);
-    next_ = std::move(spare_);
+    frame->Reset(index, reader_.header().format, converter_);
+    next_ = std::move(frame);
 }
 
-bool FrameWindow::Advance() {
-    if (!next_) {
-        return false;
-    }
-    if (previous_) {
-        spare_ = std::move(*previous_);
-    }
+void FrameWindow::Shift() {
     previous_ = std::move(current_);
     current_ = std::move(next_);
     next_.reset();
     ReadAhead();
-    return true;
+}
+
+bool FrameWindow::Advance() {
+    for (;;) {
+        if (!next_ || next_->index() >= range_.End()) {
+            return false;
+        }
+        Shift();
+        if (current_->index() >= range_.first) {
+            return true;
+        }
+    }
+}
+
+FrameNeighbourhood FrameWindow::Neighbourhood() const {
+    return FrameNeighbourhood{previous_, current_, next_, FrameCountForFilter()};
 }
 
 int32_t FrameWindow::FrameCountForFilter() const {
-    const int64_t index = current_->index;
+    const int64_t index = current_->index();
     if (!next_) {
         return static_cast<int32_t>(index + 1);
     }
     const int64_t at_least = index + 2;
     return static_cast<int32_t>(std::min<int64_t>(std::max(known_frame_count_.value_or(0), at_least), INT32_MAX));
-}
-
-const Pixel* FrameWindow::ImageOf(int64_t frame_number) const {
-    for (const std::optional<DecodedFrame>* frame : {&previous_, &current_, &next_}) {
-        if (frame->has_value() && (*frame)->index == frame_number) {
-            return (*frame)->image.data();
-        }
-    }
-    return nullptr;
 }
 
 }  // namespace medianfilter::host

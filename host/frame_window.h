@@ -1,63 +1,117 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "filter/pixel.h"
+#include "host/frame_range.h"
 #include "host/sample_conversion.h"
 #include "host/y4m_reader.h"
 
 namespace medianfilter::host {
 
-struct DecodedFrame {
-    int64_t index = 0;
-    RawFrame raw;
-    std::vector<Pixel> image;  // the frame as it came, on the filter's scale
+// A frame as it came, and its picture on the filter's scale, decoded on
+// first use by whichever thread asks first: the workers decode in parallel,
+// and a neighbour the filter never asks for is never decoded.
+class DecodedFrame {
+public:
+    DecodedFrame() = default;
+    DecodedFrame(const DecodedFrame&) = delete;
+    DecodedFrame& operator=(const DecodedFrame&) = delete;
+
+    // Takes a frame just read, to be decoded with this layout and scale.
+    void Reset(int64_t index, const VideoFormat& format, const SampleConverter& converter);
+
+    int64_t index() const { return index_; }
+    RawFrame& raw() { return raw_; }
+    const RawFrame& raw() const { return raw_; }
+    const std::vector<Pixel>& Image() const;
+
+private:
+    int64_t index_ = 0;
+    RawFrame raw_;
+    const VideoFormat* format_ = nullptr;
+    const SampleConverter* converter_ = nullptr;
+    mutable std::mutex decoding_;
+    mutable bool decoded_ = false;
+    mutable std::vector<Pixel> image_;
 };
+
+// A frame to filter with what the editor would hand the filter for it: the
+// decoded frames before and after it (null where the input has none) and
+// the clip length the filter is told. Shared, so that frames filtered at
+// the same time can share their neighbours.
+struct FrameNeighbourhood {
+    std::shared_ptr<const DecodedFrame> previous;
+    std::shared_ptr<const DecodedFrame> current;
+    std::shared_ptr<const DecodedFrame> next;
+    int32_t frame_count_for_filter = 0;
+
+    // The image of a frame held here, or null.
+    const Pixel* ImageOf(int64_t frame_number) const;
+};
+
+// Throws HostError when a range starts at or beyond the known end of the input.
+void RequireRangeStartInFile(const FrameRange& range, std::optional<int64_t> known_frame_count);
 
 // The decoded frames around the one being filtered: the previous, the
 // current and the next, as a video editor keeps them for the filter's
 // neighbour requests. It reads one frame ahead, so that on a pipe, whose
 // length is unknown, the last frame is known as the one after which the
-// input ends.
+// input ends. With a range, the frames just outside it are read as
+// neighbours but never become current.
 class FrameWindow {
 public:
-    FrameWindow(Y4mReader& reader, const SampleConverter& converter);
+    // Throws HostError when the range starts beyond the end of a regular file.
+    FrameWindow(Y4mReader& reader, const SampleConverter& converter, FrameRange range = {});
+    ~FrameWindow();
+    FrameWindow(const FrameWindow&) = delete;
+    FrameWindow& operator=(const FrameWindow&) = delete;
 
-    // Moves on to the next frame. Returns false when the input has no more
-    // whole frames, either because it ended or because of a problem, which
-    // pending_error() then names. A problem with the frame read ahead is held
-    // back until the frames before it are done, so that none is lost.
+    // Moves on to the next frame of the range. Returns false when there is
+    // none, either because the input or the range ended or because of a
+    // problem, which pending_error() then names. A problem with the frame
+    // read ahead is held back until the frames before it are done, so that
+    // none is lost.
     bool Advance();
 
     const DecodedFrame& current() const { return *current_; }
+    FrameNeighbourhood Neighbourhood() const;
 
     // The clip's length as the filter must see it at the current frame: the
     // known length of a file, but never beyond what the window can serve
     // (the next frame exists exactly when it is below the count).
     int32_t FrameCountForFilter() const;
 
+    // The frames read from the input, those just outside the range
+    // included, but not those skipped to reach it.
+    int64_t FramesRead() const { return reader_.frames_read() - frames_skipped_; }
+
     // The number of frames when the input is a regular file.
     std::optional<int64_t> KnownFrameCount() const { return known_frame_count_; }
-
-    // The image of a frame held in the window, or null.
-    const Pixel* ImageOf(int64_t frame_number) const;
 
     const std::optional<std::string>& pending_error() const { return pending_error_; }
 
 private:
+    class FramePool;
+
     void ReadAhead();
+    void Shift();
 
     Y4mReader& reader_;
     const SampleConverter& converter_;
+    FrameRange range_;
     std::optional<int64_t> known_frame_count_;
-    std::optional<DecodedFrame> previous_;
-    std::optional<DecodedFrame> current_;
-    std::optional<DecodedFrame> next_;
-    DecodedFrame spare_;  // recycled storage for the next read
+    std::shared_ptr<FramePool> pool_;
+    std::shared_ptr<const DecodedFrame> previous_;
+    std::shared_ptr<const DecodedFrame> current_;
+    std::shared_ptr<const DecodedFrame> next_;
     std::optional<std::string> pending_error_;
+    int64_t frames_skipped_ = 0;
 };
 
 }  // namespace medianfilter::host

@@ -7,6 +7,7 @@
 #include "host/frame_limits.h"
 #include "host/interlace_mode.h"
 #include "host/sample_conversion.h"
+#include "host/y4m_header.h"
 
 namespace medianfilter::host {
 namespace {
@@ -95,6 +96,8 @@ std::string HelpFooter() {
         "Horizontal dropout streaks: use --window-3x3. In a trial on 720 x 480 material with one-line streaks, "
         "luma PSNR was 36.8 dB unfiltered, 38.0 dB with the defaults and 51.1 dB with --window-3x3 "
         "(ffmpeg -vf removegrain=4: 44.2 dB).",
+        "Formats: every YUV4MPEG2 layout that ffmpeg writes: " + AcceptedColourspaces() +
+            ". Alpha passes through untouched; grey is filtered as luma and stays grey.",
         "Frames of any size up to " + FrameSizeLimitText() + " are taken.",
         "Exit status: " + std::to_string(kExitDone) + " the run finished; " + std::to_string(kExitRunFailed) +
             " it failed or was refused (the input, the output or a side file could not be used; every frame "

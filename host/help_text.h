@@ -21,7 +21,7 @@ std::string CheckboxDetail(CheckboxIndex checkbox);
 std::string WrapText(std::string_view text, std::size_t width);
 
 // The part of the help after the options: interlace modes, advice for
-// streaks, the frame-size limit and the exit codes.
+// streaks, the formats taken, the frame-size limit and the exit codes.
 std::string HelpFooter();
 
 }  // namespace medianfilter::host

@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <climits>
 #include <csignal>
 #include <cstdio>
 
@@ -8,6 +9,7 @@
 #include "host/exit_codes.h"
 #include "host/host_error.h"
 #include "host/options.h"
+#include "host/y4m_reader.h"
 
 namespace {
 
@@ -15,7 +17,18 @@ using medianfilter::host::HostError;
 using medianfilter::host::HostOptions;
 using medianfilter::host::UsageError;
 
+// Reads no picture: a regular file of plain frames is counted from its size.
+int PrintFrameCount(const HostOptions& options) {
+    const std::unique_ptr<medianfilter::host::Y4mReader> reader = medianfilter::host::Y4mReader::Open(options.input_path);
+    reader->SkipTo(INT64_MAX);
+    std::printf("%lld\n", static_cast<long long>(reader->frames_read()));
+    return EXIT_SUCCESS;
+}
+
 int Run(const HostOptions& options) {
+    if (options.count_frames) {
+        return PrintFrameCount(options);
+    }
     const bool show_progress = !options.quiet && ::isatty(STDERR_FILENO);
     if (!options.demo_directory.empty()) {
         return medianfilter::host::RunDemo(options, show_progress);

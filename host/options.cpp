@@ -1,4 +1,5 @@
 #include "host/options.h"
+#include "host/parallel_filter.h"
 
 #include <CLI/CLI.hpp>
 
@@ -93,6 +94,8 @@ struct RawHostOptions {
     std::string output;  // empty when not given
     std::string interlace;
     std::vector<std::string> snapshot_texts;
+    std::string frames_text;
+    std::string cpu_text;
 };
 
 void AddHostOptions(CLI::App& app, RawHostOptions& raw) {
@@ -134,6 +137,67 @@ bool EndsWithPngSuffix(const std::string& path) {
     std::transform(suffix.begin(), suffix.end(), suffix.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return suffix == kSnapshotSuffix;
+}
+
+// Speed and scale: threads, instruction set, segments.
+constexpr int32_t kMaxThreads = 1024;
+
+void AddScaleOptions(CLI::App& app, RawHostOptions& raw) {
+    app.add_option("--threads", raw.options.threads,
+                   Wrapped("frames filtered at once, each by a filter of its own (default: every core this process "
+                           "may use, at most " + std::to_string(kMaxThreads) + "); memory holds at most " +
+                           std::to_string(ParallelFilter::kFramesInFlightPerWorker) +
+                           " frames per thread and 3 more read ahead; the output is the same for every N"))
+        ->check(CLI::Range(1, kMaxThreads).description(""))
+        ->type_name("N");
+    app.add_option("--cpu", raw.cpu_text,
+                   Wrapped("use no instruction set beyond this one: scalar, sse2 or avx2 (default: the best this "
+                           "processor has, capped by MEDIANFILTER_CPU)"))
+        ->type_name("LEVEL");
+    app.add_option("--frames", raw.frames_text,
+                   Wrapped("filter and write only COUNT frames from frame FIRST; the frames just outside are still "
+                           "read for --use-neighbours, so segments joined give the output of one run"))
+        ->type_name("FIRST:COUNT");
+    app.add_flag("--count-frames", raw.options.count_frames, Wrapped("print the number of frames of the input and exit"));
+}
+
+std::optional<FrameRange> ParseFrameRange(const std::string& text) {
+    const std::size_t separator = text.find(':');
+    if (separator == std::string::npos) {
+        return std::nullopt;
+    }
+    const std::optional<int64_t> first = ParseWholeNumber(text.substr(0, separator));
+    const std::optional<int64_t> count = ParseWholeNumber(text.substr(separator + 1));
+    if (!first || !count || *count == 0 || *first >= INT32_MAX) {
+        return std::nullopt;
+    }
+    return FrameRange{*first, *count};
+}
+
+// Reads --frames and --cpu; returns why the options cannot be used, if they cannot.
+std::optional<std::string> CompleteScaleOptions(RawHostOptions& raw) {
+    HostOptions& options = raw.options;
+    if (!raw.frames_text.empty()) {
+        const std::optional<FrameRange> range = ParseFrameRange(raw.frames_text);
+        if (!range) {
+            return "--frames takes FIRST:COUNT, two whole numbers with COUNT at least 1, not '" + raw.frames_text + "'";
+        }
+        options.frames = *range;
+    }
+    if (!options.demo_directory.empty() && !options.frames.Whole()) {
+        return "--demo filters its whole clip and takes no --frames";
+    }
+    for (const SnapshotRequest& snapshot : options.snapshots) {
+        if (snapshot.frame_index < options.frames.first || snapshot.frame_index >= options.frames.End()) {
+            return "--snapshot of frame " + std::to_string(snapshot.frame_index) + " lies outside --frames " +
+                   raw.frames_text;
+        }
+    }
+    options.cpu_cap = CpuCapFromEnvironment();
+    if (!raw.cpu_text.empty() && !ParseCpuLevel(raw.cpu_text.c_str(), options.cpu_cap)) {
+        return "--cpu takes scalar, sse2 or avx2, not '" + raw.cpu_text + "'";
+    }
+    return std::nullopt;
 }
 
 std::optional<SnapshotRequest> ParseSnapshot(const std::string& text) {
@@ -206,7 +270,7 @@ std::optional<std::string> CheckStreams(RawHostOptions& raw) {
 }
 
 ParseOutcome Complete(RawHostOptions& raw) {
-    for (auto check : {CollectSnapshots, ResolveInterlaceMode, CheckStreams}) {
+    for (auto check : {CollectSnapshots, CompleteScaleOptions, ResolveInterlaceMode, CheckStreams}) {
         if (const std::optional<std::string> problem = check(raw)) {
             return Refuse(*problem);
         }
@@ -227,6 +291,7 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv) {
     AddSliderOptions(app, raw.options.settings);
     AddCheckboxOptions(app, raw.options.settings);
     AddHostOptions(app, raw);
+    AddScaleOptions(app, raw);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

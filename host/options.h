@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "filter/kernels.h"
 #include "filter/settings.h"
+#include "host/frame_range.h"
 #include "host/interlace_mode.h"
 
 namespace medianfilter::host {
@@ -24,6 +26,13 @@ struct HostOptions {
     bool no_overwrite = false;  // refuse to replace an existing file
     bool quiet = false;         // no progress, notes or summary
     std::string demo_directory;  // set: make and filter the sample clip there
+    // Scale: frames filtered at once (0: one per core the process may use),
+    // the highest instruction set of the filter, the frames to filter, and
+    // whether to print the input's frame count instead.
+    int32_t threads = 0;
+    CpuLevel cpu_cap = CpuLevel::kAvx2;
+    FrameRange frames;
+    bool count_frames = false;
 };
 
 struct ParseOutcome {

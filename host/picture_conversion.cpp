@@ -3,95 +3,144 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "host/sample_planes.h"
+#include "host/row_conversion.h"
 
 namespace medianfilter::host {
 namespace {
 
-using ColourDifference = int16_t Pixel::*;
-
-std::size_t PixelAt(const VideoFormat& format, int32_t x, int32_t y) {
-    return static_cast<std::size_t>(y) * static_cast<std::size_t>(format.width) + static_cast<std::size_t>(x);
+std::size_t Offset(int32_t row, int32_t row_length) {
+    return static_cast<std::size_t>(row) * static_cast<std::size_t>(row_length);
 }
 
-// The pixels one chroma sample covers; the last ones may hang over the edge.
-struct CoveredPixels {
-    int32_t x_begin, x_end, y_begin, y_end;
+// The pixel rows one chroma row covers; the last may hang over the edge.
+struct CoveredRows {
+    int32_t begin, end;
 };
 
-CoveredPixels Covered(const VideoFormat& format, int32_t chroma_x, int32_t chroma_y) {
-    const int32_t x_begin = chroma_x << format.chroma_shift_x;
-    const int32_t y_begin = chroma_y << format.chroma_shift_y;
-    return CoveredPixels{x_begin, std::min(format.width, x_begin + (1 << format.chroma_shift_x)), y_begin,
-                         std::min(format.height, y_begin + (1 << format.chroma_shift_y))};
+CoveredRows Covered(const VideoFormat& format, int32_t chroma_y) {
+    const int32_t begin = chroma_y << format.chroma_shift_y;
+    return CoveredRows{begin, std::min(format.height, begin + (1 << format.chroma_shift_y))};
 }
 
-void DecodeLuma(const VideoFormat& format, const SampleConverter& converter, const uint8_t* samples,
-                std::vector<Pixel>& image) {
-    const PlaneView<const uint8_t> luma = Plane(format, samples, PlaneIndex::kLuma);
-    for (int32_t y = 0; y < format.height; ++y) {
-        for (int32_t x = 0; x < format.width; ++x) {
-            image[PixelAt(format, x, y)].y = converter.LumaToFilter(luma.Get(x, y));
+// The conversion of one layout: the sample width and the horizontal
+// subsampling are fixed for the whole frame, so every row loop is plain.
+template <typename Sample, int32_t kShiftX>
+class PlanarCodec {
+public:
+    PlanarCodec(const VideoFormat& format, const SampleConverter& converter)
+        : format_(format),
+          converter_(converter),
+          chroma_width_(ChromaWidth(format)),
+          luma_row_bytes_(static_cast<std::size_t>(format.width) * sizeof(Sample)),
+          chroma_row_bytes_(static_cast<std::size_t>(chroma_width_) * sizeof(Sample)) {}
+
+    void Decode(const uint8_t* samples, Pixel* image) const {
+        // Grey decodes as 4:4:4 with every colour difference zero.
+        const std::size_t chroma_values = static_cast<std::size_t>(HasChroma(format_) ? chroma_width_ : format_.width);
+        std::vector<int16_t> cb(chroma_values);
+        std::vector<int16_t> cr(chroma_values);
+        const uint8_t* cb_plane = samples + LumaPlaneBytes(format_);
+        const uint8_t* cr_plane = cb_plane + ChromaPlaneBytes(format_);
+        int32_t decoded_chroma_row = -1;
+        for (int32_t y = 0; y < format_.height; ++y) {
+            const int32_t cy = y >> format_.chroma_shift_y;
+            if (HasChroma(format_) && cy != decoded_chroma_row) {
+                rows::DecodeChromaSamples<Sample>(cb_plane + cy * chroma_row_bytes_, chroma_width_, converter_,
+                                                  cb.data());
+                rows::DecodeChromaSamples<Sample>(cr_plane + cy * chroma_row_bytes_, chroma_width_, converter_,
+                                                  cr.data());
+                decoded_chroma_row = cy;
+            }
+            rows::DecodeRow<Sample, kShiftX>(samples + y * luma_row_bytes_, cb.data(), cr.data(), format_.width,
+                                             converter_, Row(image, y));
         }
     }
-}
 
-void DecodeChroma(const VideoFormat& format, const SampleConverter& converter, const uint8_t* samples,
-                  PlaneIndex plane_index, ColourDifference component, std::vector<Pixel>& image) {
-    const PlaneView<const uint8_t> plane = Plane(format, samples, plane_index);
-    for (int32_t cy = 0; cy < ChromaHeight(format); ++cy) {
-        for (int32_t cx = 0; cx < ChromaWidth(format); ++cx) {
-            const int16_t value = converter.ChromaToFilter(plane.Get(cx, cy));
-            const CoveredPixels covered = Covered(format, cx, cy);
-            for (int32_t y = covered.y_begin; y < covered.y_end; ++y) {
-                for (int32_t x = covered.x_begin; x < covered.x_end; ++x) {
-                    image[PixelAt(format, x, y)].*component = value;
-                }
+    void Encode(const Pixel* decoded, const Pixel* result, uint8_t* samples) const {
+        for (int32_t y = 0; y < format_.height; ++y) {
+            const std::size_t at = Offset(y, format_.width);
+            if (!rows::Unchanged(decoded + at, result + at, format_.width)) {
+                rows::EncodeLuma<Sample>(decoded + at, result + at, format_.width, converter_,
+                                         samples + y * luma_row_bytes_);
+            }
+        }
+        if (!HasChroma(format_)) {
+            return;
+        }
+        EncodeChroma(decoded, result, samples + LumaPlaneBytes(format_));
+    }
+
+private:
+    Pixel* Row(Pixel* image, int32_t y) const { return image + Offset(y, format_.width); }
+
+    bool RowsUnchanged(const Pixel* decoded, const Pixel* result, CoveredRows covered) const {
+        const std::size_t at = Offset(covered.begin, format_.width);
+        return rows::Unchanged(decoded + at, result + at, (covered.end - covered.begin) * format_.width);
+    }
+
+    // A chroma sample none of whose pixels changed keeps the input's value;
+    // a changed one takes the rounded average of its covered pixels.
+    void EncodeChroma(const Pixel* decoded, const Pixel* result, uint8_t* cb_plane) const {
+        uint8_t* cr_plane = cb_plane + ChromaPlaneBytes(format_);
+        const auto width = static_cast<std::size_t>(chroma_width_);
+        std::vector<int32_t> sums(2 * width);
+        std::vector<uint8_t> changed(2 * width);
+        const rows::ChromaTally tally{sums.data(), sums.data() + width, changed.data(), changed.data() + width};
+        for (int32_t cy = 0; cy < ChromaHeight(format_); ++cy) {
+            const CoveredRows covered = Covered(format_, cy);
+            if (RowsUnchanged(decoded, result, covered)) {
+                continue;
+            }
+            std::fill(sums.begin(), sums.end(), 0);
+            std::fill(changed.begin(), changed.end(), uint8_t{0});
+            for (int32_t y = covered.begin; y < covered.end; ++y) {
+                const std::size_t at = Offset(y, format_.width);
+                rows::TallyChroma<kShiftX>(decoded + at, result + at, format_.width, tally);
+            }
+            const int32_t rows_covered = covered.end - covered.begin;
+            StoreChanged(tally.cb_sum, tally.cb_changed, rows_covered, cb_plane + cy * chroma_row_bytes_);
+            StoreChanged(tally.cr_sum, tally.cr_changed, rows_covered, cr_plane + cy * chroma_row_bytes_);
+        }
+    }
+
+    void StoreChanged(const int32_t* sums, const uint8_t* changed, int32_t rows_covered, uint8_t* row) const {
+        for (int32_t cx = 0; cx < chroma_width_; ++cx) {
+            if (changed[cx] != 0) {
+                const int32_t average = rows::RoundedAverage(sums[cx], CoveredColumns(cx) * rows_covered);
+                rows::StoreSample<Sample>(row, cx, converter_.ChromaFromFilter(average));
             }
         }
     }
-}
 
-void EncodeLuma(const VideoFormat& format, const SampleConverter& converter, const Pixel* decoded,
-                const Pixel* result, uint8_t* samples) {
-    const PlaneView<uint8_t> luma = Plane(format, samples, PlaneIndex::kLuma);
-    for (int32_t y = 0; y < format.height; ++y) {
-        for (int32_t x = 0; x < format.width; ++x) {
-            const std::size_t index = PixelAt(format, x, y);
-            if (result[index].y != decoded[index].y) {
-                luma.Set(x, y, converter.LumaFromFilter(result[index].y));
-            }
-        }
+    int32_t CoveredColumns(int32_t chroma_x) const {
+        const int32_t begin = chroma_x << kShiftX;
+        return std::min(format_.width, begin + (1 << kShiftX)) - begin;
+    }
+
+    const VideoFormat& format_;
+    const SampleConverter& converter_;
+    int32_t chroma_width_;
+    std::size_t luma_row_bytes_;
+    std::size_t chroma_row_bytes_;
+};
+
+// Calls action with the codec of the format's layout.
+template <typename Sample, typename Action>
+void WithShift(const VideoFormat& format, const SampleConverter& converter, Action action) {
+    switch (format.chroma_shift_x) {
+        case 0: action(PlanarCodec<Sample, 0>(format, converter)); return;
+        case 1: action(PlanarCodec<Sample, 1>(format, converter)); return;
+        case 2: action(PlanarCodec<Sample, 2>(format, converter)); return;
+        default: throw std::invalid_argument("picture conversion: no codec for this chroma subsampling");
     }
 }
 
-// Returns whether any covered pixel changed, and their sum in *sum.
-bool SumIfChanged(const VideoFormat& format, const CoveredPixels& covered, ColourDifference component,
-                  const Pixel* decoded, const Pixel* result, int64_t* sum) {
-    bool changed = false;
-    *sum = 0;
-    for (int32_t y = covered.y_begin; y < covered.y_end; ++y) {
-        for (int32_t x = covered.x_begin; x < covered.x_end; ++x) {
-            const std::size_t index = PixelAt(format, x, y);
-            changed = changed || result[index].*component != decoded[index].*component;
-            *sum += result[index].*component;
-        }
-    }
-    return changed;
-}
-
-void EncodeChroma(const VideoFormat& format, const SampleConverter& converter, PlaneIndex plane_index,
-                  ColourDifference component, const Pixel* decoded, const Pixel* result, uint8_t* samples) {
-    const PlaneView<uint8_t> plane = Plane(format, samples, plane_index);
-    for (int32_t cy = 0; cy < ChromaHeight(format); ++cy) {
-        for (int32_t cx = 0; cx < ChromaWidth(format); ++cx) {
-            const CoveredPixels covered = Covered(format, cx, cy);
-            int64_t sum = 0;
-            if (SumIfChanged(format, covered, component, decoded, result, &sum)) {
-                const int64_t count = int64_t{covered.x_end - covered.x_begin} * (covered.y_end - covered.y_begin);
-                plane.Set(cx, cy, converter.ChromaFromFilter(static_cast<int32_t>(DivideRounded(sum, count))));
-            }
-        }
+template <typename Action>
+void WithCodec(const VideoFormat& format, const SampleConverter& converter, Action action) {
+    if (BytesPerSample(format) == 1) {
+        WithShift<uint8_t>(format, converter, action);
+    } else {
+        WithShift<uint16_t>(format, converter, action);
     }
 }
 
@@ -107,9 +156,7 @@ void DecodePicture(const VideoFormat& format, const SampleConverter& converter, 
                    std::vector<Pixel>& image) {
     RequireWholeFrame(format, samples);
     image.resize(static_cast<std::size_t>(format.width) * static_cast<std::size_t>(format.height));
-    DecodeLuma(format, converter, samples.data(), image);
-    DecodeChroma(format, converter, samples.data(), PlaneIndex::kCb, &Pixel::cb, image);
-    DecodeChroma(format, converter, samples.data(), PlaneIndex::kCr, &Pixel::cr, image);
+    WithCodec(format, converter, [&](const auto& codec) { codec.Decode(samples.data(), image.data()); });
 }
 
 void EncodePicture(const VideoFormat& format, const SampleConverter& converter,
@@ -117,9 +164,8 @@ void EncodePicture(const VideoFormat& format, const SampleConverter& converter,
                    std::vector<uint8_t>& output_samples) {
     RequireWholeFrame(format, input_samples);
     output_samples = input_samples;
-    EncodeLuma(format, converter, decoded, result, output_samples.data());
-    EncodeChroma(format, converter, PlaneIndex::kCb, &Pixel::cb, decoded, result, output_samples.data());
-    EncodeChroma(format, converter, PlaneIndex::kCr, &Pixel::cr, decoded, result, output_samples.data());
+    WithCodec(format, converter,
+              [&](const auto& codec) { codec.Encode(decoded, result, output_samples.data()); });
 }
 
 }  // namespace medianfilter::host

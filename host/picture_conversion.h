@@ -10,7 +10,8 @@
 namespace medianfilter::host {
 
 // Brings a raw frame to the filter: one Pixel per luma sample, stride equal
-// to width, chroma replicated over the pixels its sample covers.
+// to width, chroma replicated over the pixels its sample covers; a grey
+// frame gets neutral colour. Works row by row.
 void DecodePicture(const VideoFormat& format, const SampleConverter& converter, const std::vector<uint8_t>& samples,
                    std::vector<Pixel>& image);
 
@@ -19,7 +20,8 @@ void DecodePicture(const VideoFormat& format, const SampleConverter& converter, 
 // untouched parts of the picture come back bit for bit: a luma sample whose
 // pixel kept its luma, a chroma sample whose covered pixels all kept that
 // colour difference. Other chroma samples take the rounded average of their
-// covered pixels.
+// covered pixels. A grey frame gets its luma plane only; an alpha plane
+// passes through as it came.
 void EncodePicture(const VideoFormat& format, const SampleConverter& converter,
                    const std::vector<uint8_t>& input_samples, const Pixel* decoded, const Pixel* result,
                    std::vector<uint8_t>& output_samples);

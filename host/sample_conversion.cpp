@@ -13,11 +13,6 @@ int32_t ScaleLevel(int32_t level8, int32_t bit_depth) {
 
 }  // namespace
 
-int64_t DivideRounded(int64_t numerator, int64_t denominator) {
-    const int64_t half = denominator / 2;
-    return numerator >= 0 ? (numerator + half) / denominator : -((-numerator + half) / denominator);
-}
-
 SampleConverter::SampleConverter(int32_t bit_depth)
     : max_sample_((1 << bit_depth) - 1),
       max_sample_u_(static_cast<uint32_t>(max_sample_)),
@@ -35,14 +30,5 @@ SampleConverter::SampleConverter(int32_t bit_depth)
     }
 }
 
-uint32_t SampleConverter::LumaFromFilter(int32_t value) const {
-    const int64_t sample = DivideRounded(int64_t{value} * luma_span_, kFilterLumaWhite) + luma_black_;
-    return static_cast<uint32_t>(std::clamp<int64_t>(sample, 0, max_sample_));
-}
-
-uint32_t SampleConverter::ChromaFromFilter(int32_t value) const {
-    const int64_t sample = DivideRounded(int64_t{value} * chroma_span_, kFilterChromaExtent) + chroma_zero_;
-    return static_cast<uint32_t>(std::clamp<int64_t>(sample, 0, max_sample_));
-}
 
 }  // namespace medianfilter::host

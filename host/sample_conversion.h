@@ -16,6 +16,12 @@ inline constexpr int32_t kLumaWhite8 = 235;
 inline constexpr int32_t kChromaZero8 = 128;
 inline constexpr int32_t kChromaTop8 = 240;
 
+// numerator / denominator to nearest, halves away from zero; denominator > 0.
+constexpr int64_t DivideRounded(int64_t numerator, int64_t denominator) {
+    const int64_t half = denominator / 2;
+    return numerator >= 0 ? (numerator + half) / denominator : -((-numerator + half) / denominator);
+}
+
 // Maps samples of one bit depth to the filter's scale and back, rounding to
 // nearest (halves away from zero). Every sample survives the trip to the
 // filter's scale and back at depths up to 12 bits, where the filter's scale
@@ -32,12 +38,20 @@ public:
     int16_t ChromaToFilter(uint32_t sample) const { return chroma_table_[Clamped(sample)]; }
 
     // Values beyond the sample range (the judgement display's bright combs)
-    // are clipped to it.
-    uint32_t LumaFromFilter(int32_t value) const;
-    uint32_t ChromaFromFilter(int32_t value) const;
+    // are clipped to it. Inline, so that the divisions by the scale's
+    // constant extents become shifts in the conversion's row loops.
+    uint32_t LumaFromFilter(int32_t value) const {
+        return ClampedSample(DivideRounded(int64_t{value} * luma_span_, kFilterLumaWhite) + luma_black_);
+    }
+    uint32_t ChromaFromFilter(int32_t value) const {
+        return ClampedSample(DivideRounded(int64_t{value} * chroma_span_, kFilterChromaExtent) + chroma_zero_);
+    }
 
 private:
     uint32_t Clamped(uint32_t sample) const { return sample > max_sample_u_ ? max_sample_u_ : sample; }
+    uint32_t ClampedSample(int64_t sample) const {
+        return static_cast<uint32_t>(sample < 0 ? 0 : (sample > max_sample_ ? max_sample_ : sample));
+    }
 
     int32_t max_sample_;
     uint32_t max_sample_u_;
@@ -49,7 +63,5 @@ private:
     std::vector<int16_t> chroma_table_;
 };
 
-// numerator / denominator to nearest, halves away from zero; denominator > 0.
-int64_t DivideRounded(int64_t numerator, int64_t denominator);
 
 }  // namespace medianfilter::host

@@ -9,7 +9,8 @@
 namespace medianfilter::host {
 
 // One plane of a raw frame: samples of one or two little-endian bytes, row
-// after row with no padding.
+// after row with no padding. Sample by sample, for code where clarity
+// matters more than speed; the host's conversion works row by row.
 template <typename Byte>
 class PlaneView {
 public:
@@ -46,14 +47,18 @@ private:
     int32_t bytes_per_sample_;
 };
 
-enum class PlaneIndex { kLuma = 0, kCb = 1, kCr = 2 };
+enum class PlaneIndex { kLuma = 0, kCb = 1, kCr = 2, kAlpha = 3 };
 
 // The plane of a frame whose samples (sized FrameBytes(format)) start at base.
+// A grey frame has only its luma plane; the alpha plane is only in kYuvAlpha.
 template <typename Byte>
 PlaneView<Byte> Plane(const VideoFormat& format, Byte* base, PlaneIndex plane) {
     const int32_t bytes = BytesPerSample(format);
     if (plane == PlaneIndex::kLuma) {
         return PlaneView<Byte>(base, format.width, bytes);
+    }
+    if (plane == PlaneIndex::kAlpha) {
+        return PlaneView<Byte>(base + LumaPlaneBytes(format) + 2 * ChromaPlaneBytes(format), format.width, bytes);
     }
     const std::size_t offset =
         LumaPlaneBytes(format) + (plane == PlaneIndex::kCr ? ChromaPlaneBytes(format) : std::size_t{0});

@@ -47,29 +47,35 @@ SnapshotMaker::SnapshotMaker(const FilterSettings& settings, const SnapshotView&
     }
 }
 
-SnapshotMaker::Display SnapshotMaker::RenderDisplay(const FrameWindow& window, const FrameBuffers& filtered) {
-    const std::vector<Pixel>& input = window.current().image;
+bool SnapshotMaker::Wants(int64_t frame_index) const {
+    return std::any_of(requests_.begin(), requests_.end(),
+                       [frame_index](const SnapshotRequest& request) { return request.frame_index == frame_index; });
+}
+
+SnapshotMaker::Display SnapshotMaker::RenderDisplay(const FrameNeighbourhood& neighbourhood,
+                                                    const FrameBuffers& filtered) {
+    const std::vector<Pixel>& input = neighbourhood.current->Image();
     display_current_ = input;
     display_work_.resize(input.size());
     FrameBuffers frame{display_current_.data(), display_work_.data(), filtered.geometry, filtered.frame_index,
                        filtered.frame_count};
-    ClipFrameServices previewing(window, kPreviewing);
+    ClipFrameServices previewing(neighbourhood, kPreviewing);
     FrameReport report;
     display_filter_->Process(frame, previewing, &report);
     return Display{frame.current_image, report.interlaced};
 }
 
-void SnapshotMaker::TakeWanted(const FrameWindow& window, const FrameBuffers& filtered) {
+void SnapshotMaker::TakeWanted(const FrameNeighbourhood& frame, const FrameBuffers& filtered) {
     std::optional<Display> display;
     for (std::size_t i = 0; i < requests_.size(); ++i) {
-        if (requests_[i].frame_index != window.current().index) {
+        if (requests_[i].frame_index != frame.current->index()) {
             continue;
         }
         if (!display) {
-            display = RenderDisplay(window, filtered);
+            display = RenderDisplay(frame, filtered);
         }
         const std::vector<std::vector<std::string>> labels = PanelLabels(display->interlaced);
-        const std::vector<SnapshotPanel> panels = {{window.current().image.data(), labels[0]},
+        const std::vector<SnapshotPanel> panels = {{frame.current->Image().data(), labels[0]},
                                                    {filtered.current_image, labels[1]},
                                                    {display->image, labels[2]}};
         ReservedFile& file = files_[i];

@@ -33,9 +33,12 @@ public:
     SnapshotMaker(const FilterSettings& settings, const SnapshotView& view, std::vector<SnapshotRequest> requests,
                   std::optional<int64_t> known_frame_count);
 
-    // Writes every snapshot asked of the window's current frame.
-    // Throws HostError when one cannot be written.
-    void TakeWanted(const FrameWindow& window, const FrameBuffers& filtered);
+    // Whether any snapshot is of this frame.
+    bool Wants(int64_t frame_index) const;
+
+    // Writes every snapshot asked of the frame's current picture, given the
+    // filter's result. Throws HostError when one cannot be written.
+    void TakeWanted(const FrameNeighbourhood& frame, const FrameBuffers& filtered);
 
     // Throws HostError naming the first snapshot whose frame the clip did
     // not have.
@@ -46,7 +49,7 @@ private:
         const Pixel* image;
         bool interlaced;
     };
-    Display RenderDisplay(const FrameWindow& window, const FrameBuffers& filtered);
+    Display RenderDisplay(const FrameNeighbourhood& frame, const FrameBuffers& filtered);
 
     SnapshotView view_;
     std::vector<SnapshotRequest> requests_;

@@ -13,6 +13,10 @@ int32_t SubsampledSize(int32_t size, int32_t shift) {
 
 }  // namespace
 
+bool HasChroma(const VideoFormat& format) {
+    return format.planes != PlaneSet::kGrey;
+}
+
 int32_t BytesPerSample(const VideoFormat& format) {
     return format.bit_depth > kBitsPerByte ? 2 : 1;
 }
@@ -32,12 +36,16 @@ std::size_t LumaPlaneBytes(const VideoFormat& format) {
 }
 
 std::size_t ChromaPlaneBytes(const VideoFormat& format) {
+    if (!HasChroma(format)) {
+        return 0;
+    }
     return static_cast<std::size_t>(ChromaWidth(format)) * static_cast<std::size_t>(ChromaHeight(format)) *
            static_cast<std::size_t>(BytesPerSample(format));
 }
 
 std::size_t FrameBytes(const VideoFormat& format) {
-    return LumaPlaneBytes(format) + kChromaPlanes * ChromaPlaneBytes(format);
+    const std::size_t alpha = format.planes == PlaneSet::kYuvAlpha ? LumaPlaneBytes(format) : 0;
+    return LumaPlaneBytes(format) + kChromaPlanes * ChromaPlaneBytes(format) + alpha;
 }
 
 }  // namespace medianfilter::host

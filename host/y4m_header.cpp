@@ -18,20 +18,47 @@ struct Colourspace {
     int32_t bit_depth;
     int32_t chroma_shift_x;
     int32_t chroma_shift_y;
+    PlaneSet planes = PlaneSet::kYuv;
 };
 
-constexpr std::array<Colourspace, 10> kColourspaces = {{
+// Every layout that ffmpeg's YUV4MPEG2 muxer writes (and grey at 14 bits,
+// which it does not, for symmetry with the other depths).
+constexpr std::array<Colourspace, 29> kColourspaces = {{
     {"420jpeg", 8, 1, 1},
     {"420paldv", 8, 1, 1},
     {"420mpeg2", 8, 1, 1},
     {"420", 8, 1, 1},
     {"422", 8, 1, 0},
     {"444", 8, 0, 0},
+    {"411", 8, 2, 0},
+    {"444alpha", 8, 0, 0, PlaneSet::kYuvAlpha},
+    {"mono", 8, 0, 0, PlaneSet::kGrey},
+    {"420p9", 9, 1, 1},
+    {"422p9", 9, 1, 0},
+    {"444p9", 9, 0, 0},
+    {"mono9", 9, 0, 0, PlaneSet::kGrey},
     {"420p10", 10, 1, 1},
+    {"422p10", 10, 1, 0},
     {"444p10", 10, 0, 0},
+    {"mono10", 10, 0, 0, PlaneSet::kGrey},
+    {"420p12", 12, 1, 1},
+    {"422p12", 12, 1, 0},
+    {"444p12", 12, 0, 0},
+    {"mono12", 12, 0, 0, PlaneSet::kGrey},
+    {"420p14", 14, 1, 1},
+    {"422p14", 14, 1, 0},
+    {"444p14", 14, 0, 0},
+    {"mono14", 14, 0, 0, PlaneSet::kGrey},
     {"420p16", 16, 1, 1},
+    {"422p16", 16, 1, 0},
     {"444p16", 16, 0, 0},
+    {"mono16", 16, 0, 0, PlaneSet::kGrey},
 }};
+
+// How a user gets an accepted layout from anything ffmpeg reads.
+constexpr char kConversionHint[] =
+    "ffmpeg gives one with -pix_fmt yuv420p, yuv422p, yuv444p, yuv411p, yuva444p or gray, or a deeper form "
+    "such as yuv422p10le, yuv420p12le or gray16le";
 
 // A stream without a C tag is 4:2:0 with JPEG siting by the format's convention.
 constexpr std::string_view kDefaultColourspace = "420jpeg";
@@ -106,8 +133,8 @@ const Colourspace& FindColourspace(std::string_view tag) {
             return colourspace;
         }
     }
-    throw HeaderError("unsupported colourspace " + QuotedPrefix("C" + std::string(tag)) +
-                      " (accepted: " + AcceptedColourspaces() + ")");
+    throw HeaderError("unsupported colourspace " + QuotedPrefix("C" + std::string(tag)) + " (accepted: " +
+                      AcceptedColourspaces() + "); " + kConversionHint);
 }
 
 struct HeaderTags {
@@ -154,7 +181,7 @@ Y4mHeader ParseY4mHeader(const std::string& line) {
     const Colourspace& colourspace = FindColourspace(tags.colourspace);
     Y4mHeader header;
     header.format = VideoFormat{*tags.width, *tags.height, colourspace.bit_depth, colourspace.chroma_shift_x,
-                                colourspace.chroma_shift_y, "C" + std::string(tags.colourspace)};
+                                colourspace.chroma_shift_y, "C" + std::string(tags.colourspace), colourspace.planes};
     header.line = line;
     return header;
 }

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -65,7 +66,8 @@ Y4mHeader ReadHeader(std::FILE* file) {
     throw HostError("input header: " + ReadErrorText());
 }
 
-std::optional<int64_t> CountFramesFromSize(std::FILE* file, const VideoFormat& format) {
+// What is left of a regular file after the stream header; nothing for a pipe.
+std::optional<uint64_t> BytesAfterHeader(std::FILE* file) {
     struct stat status {};
     const int descriptor = fileno(file);
     if (descriptor < 0 || fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
@@ -75,8 +77,11 @@ std::optional<int64_t> CountFramesFromSize(std::FILE* file, const VideoFormat& f
     if (position < 0 || position > status.st_size) {
         return std::nullopt;
     }
-    const auto remaining = static_cast<uint64_t>(status.st_size - position);
-    return static_cast<int64_t>(remaining / (kPlainFrameHeaderBytes + FrameBytes(format)));
+    return static_cast<uint64_t>(status.st_size - position);
+}
+
+uint64_t PlainFrameBytes(const VideoFormat& format) {
+    return kPlainFrameHeaderBytes + FrameBytes(format);
 }
 
 bool IsFrameHeader(const std::string& line) {
@@ -106,7 +111,12 @@ std::unique_ptr<Y4mReader> Y4mReader::Open(const std::string& path) {
 Y4mReader::Y4mReader(std::FILE* file, bool owned) : file_(file), owned_(owned) {
     std::setvbuf(file_, nullptr, _IOFBF, kInputBufferBytes);
     header_ = ReadHeader(file_);
-    frame_count_from_size_ = CountFramesFromSize(file_, header_.format);
+    const std::optional<uint64_t> remaining = BytesAfterHeader(file_);
+    if (remaining) {
+        frame_count_from_size_ = static_cast<int64_t>(*remaining / PlainFrameBytes(header_.format));
+        plain_frames_only_ = *remaining % PlainFrameBytes(header_.format) == 0;
+        first_frame_offset_ = ftello(file_);
+    }
 }
 
 Y4mReader::~Y4mReader() {
@@ -115,28 +125,97 @@ Y4mReader::~Y4mReader() {
     }
 }
 
-bool Y4mReader::ReadFrame(RawFrame& frame) {
-    const std::string where = "input frame " + std::to_string(frames_read_) + ": ";
-    switch (ReadLine(file_, kMaxFrameHeaderBytes, frame.header_line)) {
+bool Y4mReader::ReadFrameHeader(std::string& line, const std::string& where) {
+    switch (ReadLine(file_, kMaxFrameHeaderBytes, line)) {
         case LineStatus::kNothing: return false;
         case LineStatus::kLine: break;
         case LineStatus::kCutShort:
-            throw HostError(where + "the input ends inside the frame header " + QuotedPrefix(frame.header_line));
+            throw HostError(where + "the input ends inside the frame header " + QuotedPrefix(line));
         case LineStatus::kTooLong:
-            throw HostError(where + "frame header expected, found " + QuotedPrefix(frame.header_line) + " with no newline");
+            throw HostError(where + "frame header expected, found " + QuotedPrefix(line) + " with no newline");
         case LineStatus::kReadError: throw HostError(where + ReadErrorText());
     }
-    if (!IsFrameHeader(frame.header_line)) {
-        throw HostError(where + "frame header expected, found " + QuotedPrefix(frame.header_line));
+    if (!IsFrameHeader(line)) {
+        throw HostError(where + "frame header expected, found " + QuotedPrefix(line));
+    }
+    return true;
+}
+
+namespace {
+
+void ThrowShortPicture(std::FILE* file, const std::string& where, std::size_t got, std::size_t wanted) {
+    if (std::ferror(file)) {
+        throw HostError(where + ReadErrorText());
+    }
+    throw HostError(where + "truncated: the input ends after " + std::to_string(got) + " of " +
+                    std::to_string(wanted) + " bytes of picture");
+}
+
+std::string FrameWhere(int64_t frame_number) {
+    return "input frame " + std::to_string(frame_number) + ": ";
+}
+
+}  // namespace
+
+bool Y4mReader::ReadFrame(RawFrame& frame) {
+    const std::string where = FrameWhere(frames_read_);
+    if (!ReadFrameHeader(frame.header_line, where)) {
+        return false;
     }
     frame.samples.resize(FrameBytes(header_.format));
     const std::size_t got = std::fread(frame.samples.data(), 1, frame.samples.size(), file_);
     if (got != frame.samples.size()) {
-        if (std::ferror(file_)) {
-            throw HostError(where + ReadErrorText());
+        ThrowShortPicture(file_, where, got, frame.samples.size());
+    }
+    ++frames_read_;
+    return true;
+}
+
+bool Y4mReader::SkipTo(int64_t frame_number) {
+    if (frame_number <= frames_read_) {
+        return true;
+    }
+    if (frames_read_ == 0 && plain_frames_only_) {
+        return SeekToPlainFrame(frame_number);
+    }
+    while (frames_read_ < frame_number) {
+        if (!SkipFrame()) {
+            return false;
         }
-        throw HostError(where + "truncated: the input ends after " + std::to_string(got) + " of " +
-                        std::to_string(frame.samples.size()) + " bytes of picture");
+    }
+    return true;
+}
+
+// Every frame of the file has the same size, so frame_number starts at a
+// known offset; its header is checked when it is read.
+bool Y4mReader::SeekToPlainFrame(int64_t frame_number) {
+    const int64_t frame_count = frame_count_from_size_.value_or(0);
+    const bool inside = frame_number < frame_count;
+    frame_number = inside ? frame_number : frame_count;
+    const auto offset = static_cast<off_t>(static_cast<uint64_t>(frame_number) * PlainFrameBytes(header_.format));
+    if (fseeko(file_, first_frame_offset_ + offset, SEEK_SET) != 0) {
+        throw HostError(FrameWhere(frame_number) + "seek failed: " + std::strerror(errno));
+    }
+    frames_read_ = frame_number;
+    return inside;
+}
+
+bool Y4mReader::SkipFrame() {
+    const std::string where = FrameWhere(frames_read_);
+    std::string line;
+    if (!ReadFrameHeader(line, where)) {
+        return false;
+    }
+    const std::size_t bytes = FrameBytes(header_.format);
+    discarded_.resize(std::min(bytes, kInputBufferBytes));
+    std::size_t left = bytes;
+    while (left > 0) {
+        const std::size_t chunk = std::min(left, discarded_.size());
+        const std::size_t got = std::fread(discarded_.data(), 1, chunk, file_);
+        left -= got;
+        if (got != chunk) {
+            ThrowShortPicture(file_, where, bytes - left, bytes);
+        }
     }
     ++frames_read_;
     return true;

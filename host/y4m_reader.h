@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <sys/types.h>
+
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -43,14 +45,30 @@ public:
     // a frame header; throws HostError naming the frame for anything else.
     bool ReadFrame(RawFrame& frame);
 
+    // Moves on to frame frame_number (from the start, frames_read() or
+    // beyond) without decoding what lies before it. A regular file whose
+    // frames all have plain headers is entered straight at that frame;
+    // anything else is read through, frame header by frame header. Returns
+    // false when the input ends first, with frames_read() the number of
+    // frames it has; throws HostError like ReadFrame.
+    bool SkipTo(int64_t frame_number);
+
+    // The number of the next frame to read.
     int64_t frames_read() const { return frames_read_; }
 
 private:
+    bool SeekToPlainFrame(int64_t frame_number);
+    bool SkipFrame();
+    bool ReadFrameHeader(std::string& line, const std::string& where);
+
     std::FILE* file_;
     bool owned_;
     Y4mHeader header_;
     std::optional<int64_t> frame_count_from_size_;
+    bool plain_frames_only_ = false;  // the size after the header is whole plain frames
+    off_t first_frame_offset_ = 0;
     int64_t frames_read_ = 0;
+    std::vector<uint8_t> discarded_;
 };
 
 }  // namespace medianfilter::host

@@ -1,21 +1,12 @@
 #pragma once
 
-#include <cstdint>
-#include <vector>
+#include "tests/support/service_log.h"
 
 namespace wintest {
 
-enum class Service { kGetFrameImage, kIsWritingOutput, kOther };
-
-// One call the plug-in made into the host.
-struct ServiceCall {
-    Service service;
-    uint32_t edit_handle;
-    int32_t frame_number;  // GetFrameImage only
-
-    bool operator==(const ServiceCall&) const = default;
-};
-
-using ServiceLog = std::vector<ServiceCall>;
+// One call the plug-in made into the host; the edit handle is a 32-bit word.
+using medianfilter::test_support::Service;
+using medianfilter::test_support::ServiceCall;
+using medianfilter::test_support::ServiceLog;
 
 }  // namespace wintest

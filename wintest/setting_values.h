@@ -25,6 +25,7 @@ struct SettingValues {
     }
 };
 
-inline constexpr SettingValues kDefaultSettings{expected_table::kSliderDefaults, expected_table::kCheckboxDefaults};
+inline constexpr SettingValues kDefaultSettings{medianfilter::DefaultSettings().slider_values,
+                                                medianfilter::DefaultSettings().checkbox_values};
 
 }  // namespace wintest

@@ -77,7 +77,7 @@ TEST_P(PassCount, AlternatesBetweenTheTwoBuffers) {
     EXPECT_TRUE(DifferingPixels(result.result(), expected[static_cast<size_t>(passes)]).empty());
     if (passes == 0) {
         EXPECT_TRUE(DifferingPixels(result.entry_current, frame).empty());
-        EXPECT_TRUE(DifferingPixels(result.entry_work, TestImage(16, 12, 19, Pixel{-1, -2, -3})).empty());
+        EXPECT_TRUE(DifferingPixels(result.entry_work, TestImage::Like(frame, kWorkLeftover)).empty());
     } else {
         EXPECT_TRUE(DifferingPixels(result.other(), expected[static_cast<size_t>(passes - 1)]).empty());
     }

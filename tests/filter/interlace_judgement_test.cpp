@@ -76,8 +76,8 @@ protected:
 
     FilterState state{};
     WorkBuffers buffers{};
-    std::array<int32_t, 5> sliders{40, 1, 50, 50, 50};
-    std::array<int32_t, 5> checkboxes{1, 1, 0, 0, 0};
+    std::array<int32_t, kSliderCount> sliders = DefaultSettings().slider_values;
+    std::array<int32_t, kCheckboxCount> checkboxes = DefaultSettings().checkbox_values;
     CountingServices services;
     FrameReport report;
     std::optional<TestImage> current;

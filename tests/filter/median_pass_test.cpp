@@ -190,6 +190,55 @@ TEST(MedianPass, EqualLumasAreNeverExchanged) {
     }
 }
 
+// A candidate (its second difference large and alternating) whose window
+// ranks it in the middle keeps its own pixel and is not counted, while the
+// same candidate with a neighbour column that ranks in the middle instead
+// is. The neighbour columns are straight ramps down the column (no second
+// difference), so only the candidate is examined.
+struct OwnMedianCase {
+    const char* name;
+    Window window;
+    int16_t left_luma;         // at the candidate's row; the left column steps by left_step per row
+    int16_t left_step;
+    int16_t right_luma;
+    int16_t right_step;
+    int64_t replaced;
+};
+
+class CandidateCount : public ::testing::TestWithParam<OwnMedianCase> {};
+
+TEST_P(CandidateCount, CountsOnlyCandidatesThatTookAnotherPixel) {
+    const OwnMedianCase& c = GetParam();
+    constexpr int32_t x = 3;
+    constexpr int32_t y = 6;
+    constexpr int16_t kCandidate = 1800;  // second difference 1600 over a field of 1000
+    PassFixture fixture;
+    fixture.SetWindow(c.window);
+    TestImage source = TaggedField();
+    for (int32_t row = 0; row < kHeight; ++row) {
+        source.SetLuma(x - 1, row, static_cast<int16_t>(c.left_luma + c.left_step * (row - y)));
+        source.SetLuma(x + 1, row, static_cast<int16_t>(c.right_luma + c.right_step * (row - y)));
+    }
+    source.SetLuma(x, y, kCandidate);
+
+    const TestImage target = fixture.Run(source, Mode::kProgressive);
+
+    EXPECT_EQ(fixture.last_replaced(), c.replaced);
+    EXPECT_EQ(target.at(x, y) == source.at(x, y), c.replaced == 0);
+    ExpectCopiedExcept(source, target, c.replaced == 0 ? std::vector<std::pair<int32_t, int32_t>>{}
+                                                       : std::vector<std::pair<int32_t, int32_t>>{{x, y}});
+}
+
+// Cross: above 1000, left, 1800, right, below 1000. 3x3: the columns at
+// rows y - 1 to y + 1 besides 1000, 1800, 1000 in the middle.
+INSTANTIATE_TEST_SUITE_P(
+    BothWindows, CandidateCount,
+    ::testing::Values(OwnMedianCase{"CrossOwnMedian", Window::kCross, 2000, 0, 2500, 0, 0},
+                      OwnMedianCase{"CrossRightIsMedian", Window::kCross, 2000, 0, 1700, 0, 1},
+                      OwnMedianCase{"ThreeByThreeOwnMedian", Window::k3x3, 2000, 0, 1700, 700, 0},
+                      OwnMedianCase{"ThreeByThreeLeftIsMedian", Window::k3x3, 1700, 0, 1700, 700, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct ThresholdCase {
     int32_t threshold_slider;
     int16_t impulse_step;  // luma above the field

@@ -25,8 +25,10 @@ inline int32_t RowStep(Mode mode) {
 class PassFixture {
 public:
     explicit PassFixture(int32_t threshold = kDefaultThreshold) {
-        sliders_ = {threshold, 1, 50, 50, 50};
-        checkboxes_ = {kCheckboxOn, kCheckboxOn, kCheckboxOff, kCheckboxOff, kCheckboxOff};
+        const FilterSettings defaults = DefaultSettings();
+        sliders_ = defaults.slider_values;
+        checkboxes_ = defaults.checkbox_values;
+        sliders_[kSliderThreshold] = threshold;
         Update();
     }
 
@@ -62,7 +64,7 @@ public:
     FilterState& state() { return state_; }
     int64_t last_replaced() const { return last_replaced_; }
 
-    static constexpr int32_t kDefaultThreshold = 40;
+    static constexpr int32_t kDefaultThreshold = DefaultSettings().slider_values[kSliderThreshold];
 
 private:
     FilterState state_{};

@@ -1,7 +1,5 @@
 #include "tests/filter/recording_host.h"
 
-#include "filter/settings.h"
-
 #include <array>
 #include <cstddef>
 #include <cstring>
@@ -34,12 +32,9 @@ RecordBytes BytesExceptBuffers(const plugin::FrameRecord& record) {
 }  // namespace
 
 RecordingHost::RecordingHost()
-    : sliders{40, 1, 50, 50, 50}, checkboxes{kCheckboxOn, kCheckboxOn, kCheckboxOff, kCheckboxOff, kCheckboxOff} {
-    services_.get_frame_image = &RecordingHost::GetFrameImage;
-    services_.is_writing_output = &RecordingHost::IsWritingOutput;
-    filter_record_.slider_values = sliders.data();
-    filter_record_.checkbox_values = checkboxes.data();
-    filter_record_.host_services = &services_;
+    : sliders(DefaultSettings().slider_values), checkboxes(DefaultSettings().checkbox_values), calls(services_.log) {
+    services_.frame_image = [this](int32_t frame_number) { return Answer(frame_number); };
+    services_.FillFilterRecord(filter_record_, sliders.data(), checkboxes.data());
 }
 
 void RecordingHost::Update() {
@@ -52,19 +47,19 @@ FrameResult RecordingHost::Run(int32_t index) {
 
 FrameResult RecordingHost::Run(int32_t index, const TestImage& frame) {
     const FrameGeometry& geometry = frame.geometry();
-    FrameResult result{frame, TestImage(geometry.width, geometry.height, geometry.stride, Pixel{-1, -2, -3}), false,
-                       false, 0};
+    FrameResult result{frame, TestImage::Like(frame, kWorkLeftover), false, false, 0};
     plugin::FrameRecord record = MarkedFrameRecord();
     record.current_image = result.entry_current.data();
     record.work_image = result.entry_work.data();
     record.width = geometry.width;
     record.height = geometry.height;
-    record.stride = geometry.stride;
+    record.stride = stated_stride.value_or(geometry.stride);
     record.frame_index = index;
-    record.frame_count = static_cast<int32_t>(clip.size());
-    record.edit_handle = edit_handle();
+    record.frame_count = stated_frame_count.value_or(static_cast<int32_t>(clip.size()));
+    record.edit_handle = services_.edit_handle();
     const plugin::FrameRecord before = record;
     const RecordBytes bytes_before = BytesExceptBuffers(record);
+    services_.writing_output_answer = writing_output_answer;
 
     result.return_value = plugin::FilterProc(&filter_record_, &record);
 
@@ -75,23 +70,14 @@ FrameResult RecordingHost::Run(int32_t index, const TestImage& frame) {
     return result;
 }
 
-RecordingHost& RecordingHost::FromHandle(void* edit_handle) {
-    return *static_cast<HandleTarget*>(edit_handle)->host;
-}
-
-Pixel* MEDIANFILTER_HOST_CALL RecordingHost::GetFrameImage(void* edit_handle, int32_t frame_number) {
-    RecordingHost& host = FromHandle(edit_handle);
-    host.calls.push_back(FrameImageCall(edit_handle, frame_number));
-    if (frame_number >= 0 && frame_number < static_cast<int32_t>(host.clip.size())) {
-        return host.clip[static_cast<size_t>(frame_number)].data();
+const Pixel* RecordingHost::Answer(int32_t frame_number) const {
+    if (const auto answer = answers.find(frame_number); answer != answers.end()) {
+        return answer->second ? answer->second->data() : nullptr;
     }
-    return host.outside_clip_image ? host.outside_clip_image->data() : nullptr;
-}
-
-int32_t MEDIANFILTER_HOST_CALL RecordingHost::IsWritingOutput(void* edit_handle) {
-    RecordingHost& host = FromHandle(edit_handle);
-    host.calls.push_back(WritingOutputCall(edit_handle));
-    return host.writing_output_answer;
+    if (frame_number >= 0 && frame_number < static_cast<int32_t>(clip.size())) {
+        return clip[static_cast<size_t>(frame_number)].data();
+    }
+    return outside_clip_image ? outside_clip_image->data() : nullptr;
 }
 
 }  // namespace medianfilter::testing

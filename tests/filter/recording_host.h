@@ -1,31 +1,22 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <vector>
 
+#include "filter/settings.h"
 #include "plugin/callbacks.h"
 #include "plugin/host_records.h"
 #include "tests/filter/test_image.h"
+#include "tests/support/native_services.h"
+#include "tests/support/service_log.h"
 
 namespace medianfilter::testing {
 
-struct ServiceCall {
-    enum class Kind { kGetFrameImage, kIsWritingOutput };
-    Kind kind;
-    void* edit_handle;
-    int32_t frame_number;  // GetFrameImage only
-
-    bool operator==(const ServiceCall&) const = default;
-};
-
-inline ServiceCall FrameImageCall(void* handle, int32_t frame) {
-    return ServiceCall{ServiceCall::Kind::kGetFrameImage, handle, frame};
-}
-inline ServiceCall WritingOutputCall(void* handle) {
-    return ServiceCall{ServiceCall::Kind::kIsWritingOutput, handle, 0};
-}
+using test_support::FrameImageCall;
+using test_support::ServiceCall;
+using test_support::WritingOutputCall;
 
 // What the host holds after one FilterProc call.
 struct FrameResult {
@@ -40,43 +31,49 @@ struct FrameResult {
     const TestImage& other() const { return exchanged ? entry_current : entry_work; }
 };
 
+// What the host's second buffer holds before a frame: leftovers.
+inline constexpr Pixel kWorkLeftover{-1, -2, -3};
+
 // A host of our own: it keeps the settings and a clip, hands frames to the
 // plug-in's callbacks in records of its own, and records every service call.
 class RecordingHost {
+    // First, so that the members below may refer into it.
+    test_support::NativeServices services_;
+
 public:
     RecordingHost();
     // The records point into this object.
     RecordingHost(const RecordingHost&) = delete;
     RecordingHost& operator=(const RecordingHost&) = delete;
 
-    std::array<int32_t, 5> sliders;
-    std::array<int32_t, 5> checkboxes;
+    std::array<int32_t, kSliderCount> sliders;
+    std::array<int32_t, kCheckboxCount> checkboxes;
     int32_t writing_output_answer = 1;
     std::vector<TestImage> clip;
     // Served for any frame number outside the clip; a test can make it one
     // that would change the result if it were used.
     std::optional<TestImage> outside_clip_image;
-    std::vector<ServiceCall> calls;
+    // Answers for particular frame numbers in place of the above: the image,
+    // or null where none is given.
+    std::map<int32_t, std::optional<TestImage>> answers;
+    // The frame_count the records state; the clip's length when unset.
+    std::optional<int32_t> stated_frame_count;
+    // The stride the records state; the image's own when unset.
+    std::optional<int32_t> stated_stride;
+    // Every service call, in order.
+    test_support::ServiceLog& calls;
 
     void Update();
     // Runs frame `index` of the clip (or `frame`, when given, as that frame).
     FrameResult Run(int32_t index);
     FrameResult Run(int32_t index, const TestImage& frame);
 
-    void* edit_handle() { return &edit_handle_target_; }
+    uintptr_t edit_handle() { return services_.edit_handle_number(); }
 
 private:
-    static Pixel* MEDIANFILTER_HOST_CALL GetFrameImage(void* edit_handle, int32_t frame_number);
-    static int32_t MEDIANFILTER_HOST_CALL IsWritingOutput(void* edit_handle);
-    static RecordingHost& FromHandle(void* edit_handle);
+    const Pixel* Answer(int32_t frame_number) const;
 
     plugin::FilterRecord filter_record_{};
-    plugin::HostServices services_{};
-    // The handle identifies this host to its services; the plug-in only
-    // passes it on.
-    struct HandleTarget {
-        RecordingHost* host;
-    } edit_handle_target_{this};
 };
 
 }  // namespace medianfilter::testing

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "filter/pixel.h"
+#include "tests/support/pixel_print.h"
 
 namespace medianfilter::testing {
 
@@ -26,6 +27,12 @@ public:
         }
     }
     TestImage(int32_t width, int32_t height, Pixel fill) : TestImage(width, height, width, fill) {}
+
+    // An image of the same geometry, every pixel in use set to `fill`.
+    static TestImage Like(const TestImage& image, Pixel fill) {
+        const FrameGeometry& geometry = image.geometry();
+        return TestImage(geometry.width, geometry.height, geometry.stride, fill);
+    }
 
     static TestImage FlatLuma(int32_t width, int32_t height, int16_t luma, int32_t stride = 0) {
         return TestImage(width, height, stride > 0 ? stride : width, Pixel{luma, 0, 0});

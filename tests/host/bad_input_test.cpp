@@ -47,8 +47,8 @@ std::vector<BadInput> BadInputs() {
     return {
         {"MalformedHeader", [] { return std::string("YUV4MPEG2 W32 Hx C420\nFRAME\n"); },
          {"input header", "H must be"}, -1},
-        {"UnsupportedFormat", [] { return std::string("YUV4MPEG2 W32 H16 C411\nFRAME\n"); },
-         {"input header", "C411"}, -1},
+        {"UnsupportedFormat", [] { return std::string("YUV4MPEG2 W32 H16 C420p11\nFRAME\n"); },
+         {"input header", "C420p11", "-pix_fmt"}, -1},
         {"EmptyInput", [] { return std::string(); }, {"input header", "empty"}, -1},
         {"FrameHeaderThatIsNotOne", [] { return BrokenFrameHeader(2); }, {"input frame 2", "frame header expected", "FRAMX"}, 2},
         {"TruncatedLastFrame", [] { return Prefix(GoodClip().Bytes(), 100); }, {"input frame 3", "truncated"}, 3},

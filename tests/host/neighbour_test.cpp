@@ -64,12 +64,13 @@ TEST_P(WindowAtTheEnds, HandsOverThePreviousAndNextFramesAndAnHonestLength) {
     std::unique_ptr<Y4mReader> reader = OpenClip(NumberedClip(kFrames).Bytes());
     const SampleConverter converter(8);
     FrameWindow window(*reader, converter);
-    ClipFrameServices services(window, kWritingOutput);
     EXPECT_EQ(window.KnownFrameCount().has_value(), GetParam().regular_file);
     for (int index = 0; index < kFrames; ++index) {
         ASSERT_TRUE(window.Advance());
-        EXPECT_EQ(window.current().index, index);
-        EXPECT_EQ(FrameShownBy(window.current().image.data(), converter), index);
+        const FrameNeighbourhood neighbourhood = window.Neighbourhood();
+        ClipFrameServices services(neighbourhood, kWritingOutput);
+        EXPECT_EQ(window.current().index(), index);
+        EXPECT_EQ(FrameShownBy(window.current().Image().data(), converter), index);
         const bool last = index == kFrames - 1;
         // A pipe's length is known only at its end; before that the next frame is all the filter needs.
         const int expected_count = GetParam().regular_file || last ? kFrames : index + 2;

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "host/y4m_header.h"
 #include "tests/host/clip_builders.h"
+#include "tests/host/reference_conversion.h"
 #include "tests/host/y4m_fixture.h"
 
 namespace medianfilter::host {
@@ -80,6 +83,122 @@ TEST(PictureConversion, RefusesSamplesThatAreNotOneFrame) {
     std::vector<uint8_t> short_frame(clip.frame(0).begin(), clip.frame(0).end() - 1);
     EXPECT_THROW(DecodePicture(decoded.format, decoded.converter, short_frame, decoded.image), std::invalid_argument);
 }
+
+TEST(PictureConversion, GreyGetsNeutralColourAndOnlyItsLumaPlaneBack) {
+    const testing::ClipFormat mono = {"mono", 8, 0, 0, testing::ClipPlanes::kGrey};
+    TestClip clip = testing::SmoothClip(mono, 5, 3, 1, 2);
+    const Decoded decoded = Decode(clip);
+    for (const Pixel& pixel : decoded.image) {
+        EXPECT_EQ(pixel.cb, 0);
+        EXPECT_EQ(pixel.cr, 0);
+    }
+    std::vector<Pixel> result = decoded.image;
+    result[At(clip, 2, 1)].y = 0;
+    result[At(clip, 3, 1)].cb = 500;  // a colour the filter made up has nowhere to go
+    std::vector<uint8_t> output;
+    EncodePicture(decoded.format, decoded.converter, clip.frame(0), decoded.image.data(), result.data(), output);
+    TestClip expected = clip;
+    expected.SetLuma(0, 2, 1, 16);
+    EXPECT_TRUE(output == expected.frame(0));
+}
+
+TEST(PictureConversion, TheAlphaPlanePassesThroughAPixelThatChanged) {
+    const testing::ClipFormat alpha = {"444alpha", 8, 0, 0, testing::ClipPlanes::kYuvAlpha};
+    TestClip clip = testing::SmoothClip(alpha, 4, 4, 1, 9);
+    clip.SetAlpha(0, 1, 2, 77);
+    const Decoded decoded = Decode(clip);
+    std::vector<Pixel> result = decoded.image;
+    result[At(clip, 1, 2)] = Pixel{4096, 2048, -2048};
+    std::vector<uint8_t> output;
+    EncodePicture(decoded.format, decoded.converter, clip.frame(0), decoded.image.data(), result.data(), output);
+    TestClip written = clip;
+    written.SetFrameSamples(0, output);
+    EXPECT_EQ(written.Luma(0, 1, 2), 235u);
+    EXPECT_EQ(written.Chroma(0, 1, 1, 2), 240u);
+    EXPECT_EQ(written.Chroma(0, 2, 1, 2), 16u);
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            EXPECT_EQ(written.Alpha(0, x, y), clip.Alpha(0, x, y)) << x << "," << y;
+        }
+    }
+}
+
+// The row-by-row conversion against the sample-by-sample one it replaced,
+// on random samples (with stray high bits in two-byte containers) and a
+// result where random pixels changed, some beyond the sample range.
+struct ReferenceCase {
+    testing::ClipFormat format;
+    int width;
+    int height;
+};
+
+void PrintTo(const ReferenceCase& c, std::ostream* out) {
+    *out << "C" << c.format.colourspace << " " << c.width << "x" << c.height;
+}
+
+std::vector<ReferenceCase> ReferenceCases() {
+    std::vector<ReferenceCase> cases;
+    for (const testing::ClipFormat& format : testing::AcceptedFormats()) {
+        cases.push_back({format, 36, 18});
+        cases.push_back({format, 35, 17});  // partly covered chroma at the right and bottom
+        cases.push_back({format, 1, 1});
+    }
+    return cases;
+}
+
+std::vector<uint8_t> RandomSamples(std::size_t size, uint32_t seed) {
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> any_byte(0, 255);
+    std::vector<uint8_t> samples(size);
+    for (uint8_t& sample : samples) {
+        sample = static_cast<uint8_t>(any_byte(random));
+    }
+    return samples;
+}
+
+std::vector<Pixel> RandomlyChanged(std::vector<Pixel> image, uint32_t seed) {
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> percent(0, 99);
+    std::uniform_int_distribution<int> any_value(-32768, 32767);
+    // One luma that surely lands on another sample: from the dark half to white, or from the light half to black.
+    image[0].y = static_cast<int16_t>(image[0].y > 2048 ? 0 : 4096);
+    for (Pixel& pixel : image) {
+        for (int16_t Pixel::*component : {&Pixel::y, &Pixel::cb, &Pixel::cr}) {
+            if (percent(random) < 15) {
+                pixel.*component = static_cast<int16_t>(percent(random) < 50 ? any_value(random) / 8 : any_value(random));
+            }
+        }
+    }
+    return image;
+}
+
+class AgainstTheReference : public ::testing::TestWithParam<ReferenceCase> {};
+
+TEST_P(AgainstTheReference, DecodeAndEncodeMatchBitForBit) {
+    const ReferenceCase c = GetParam();
+    const TestClip clip(c.width, c.height, c.format);
+    const VideoFormat format = ParseY4mHeader(clip.header_line()).format;
+    const SampleConverter converter(format.bit_depth);
+    for (uint32_t seed = 1; seed <= 3; ++seed) {
+        const std::vector<uint8_t> samples = RandomSamples(clip.frame_bytes(), seed);
+        std::vector<Pixel> expected_image, image;
+        testing::ReferenceDecodePicture(format, converter, samples, expected_image);
+        DecodePicture(format, converter, samples, image);
+        ASSERT_TRUE(image == expected_image) << "decoding, seed " << seed;
+        const std::vector<Pixel> result = RandomlyChanged(image, seed);
+        std::vector<uint8_t> expected_output, output;
+        testing::ReferenceEncodePicture(format, converter, samples, image.data(), result.data(), expected_output);
+        EncodePicture(format, converter, samples, image.data(), result.data(), output);
+        ASSERT_TRUE(output == expected_output) << "encoding, seed " << seed;
+        ASSERT_FALSE(output == samples) << "the changes reached no sample, seed " << seed;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachFormat, AgainstTheReference, ::testing::ValuesIn(ReferenceCases()),
+                         [](const auto& info) {
+                             return std::string("C") + info.param.format.colourspace + "_" +
+                                    std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
 
 }  // namespace
 }  // namespace medianfilter::host

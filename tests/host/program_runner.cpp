@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <stdexcept>
@@ -62,9 +63,14 @@ void MakePipe(int ends[2]) {
 }
 
 // Feeds standard input and drains both outputs together, so that neither
-// side blocks on a full pipe.
+// side blocks on a full pipe: the input is written without blocking, since a
+// pipe with room for some bytes may not have room for a whole chunk while
+// the program waits for its output to be read.
 void Exchange(const std::string& to_send, int in_fd, int out_fd, int err_fd, ProgramRun& run) {
     std::size_t sent = 0;
+    if (in_fd >= 0) {
+        ::fcntl(in_fd, F_SETFL, ::fcntl(in_fd, F_GETFL) | O_NONBLOCK);
+    }
     if (in_fd >= 0 && to_send.empty()) {
         ::close(in_fd);
         in_fd = -1;
@@ -86,9 +92,16 @@ void Exchange(const std::string& to_send, int in_fd, int out_fd, int err_fd, Pro
             }
         }
         if (in_fd >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
+            // Writable means room for at least one atomic write, not for a
+            // whole chunk: the descriptor does not block, and a write that
+            // finds the pipe full is tried again at the next poll.
             const ssize_t put = ::write(in_fd, to_send.data() + sent, std::min(kChunkBytes, to_send.size() - sent));
+            if (put < 0 && errno == EAGAIN) {
+                continue;
+            }
             sent += put > 0 ? static_cast<std::size_t>(put) : 0;
-            if (put <= 0 || sent == to_send.size()) {
+            const bool pipe_full = put < 0 && errno == EAGAIN;
+            if ((put <= 0 && !pipe_full) || sent == to_send.size()) {
                 ::close(in_fd);
                 in_fd = -1;
             }
@@ -125,8 +138,10 @@ ProgramRun RunMedianFilter(const std::vector<std::string>& arguments, const Prog
     Exchange(feeding ? *input.piped_bytes : std::string(), feeding ? in_pipe[kWriteEnd] : -1, out_pipe[kReadEnd],
              err_pipe[kReadEnd], run);
     int status = 0;
-    ::waitpid(child, &status, 0);
+    rusage usage{};
+    ::wait4(child, &status, 0, &usage);
     run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.peak_memory_kib = usage.ru_maxrss;
     return run;
 }
 

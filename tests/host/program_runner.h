@@ -10,6 +10,7 @@ struct ProgramRun {
     int exit_code = -1;  // -1 when killed by a signal
     std::string standard_output;
     std::string standard_error;
+    long peak_memory_kib = 0;  // the largest resident set the program had
 };
 
 struct ProgramInput {

@@ -2,6 +2,8 @@
 // come back bit for bit.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "tests/host/clip_builders.h"
 #include "tests/host/program_runner.h"
 #include "tests/host/test_files.h"
@@ -31,6 +33,7 @@ std::vector<RoundTripCase> RoundTripCases() {
     for (const ClipFormat& format : AcceptedFormats()) {
         cases.push_back({format, 34, 18});
         cases.push_back({format, 33, 17});  // partly covered chroma at the right and bottom
+        cases.push_back({format, 9, 721});  // taller than 8-bit samples can ramp at one level per row
     }
     return cases;
 }
@@ -71,8 +74,28 @@ TEST(RoundTrip, StrayHighBitsOfTenBitChromaPassUntouched) {
 
 // A single impulse on flat ground: its luma sample goes back to the ground
 // level, the chroma samples covering it may change, and nothing else does.
+// Where the filter's scale is coarser than the samples (above 12 bits), a
+// filter value comes back within half a step of luma samples.
+uint32_t LumaRoundTripTolerance(int bit_depth) {
+    constexpr uint32_t kLumaSpan8 = 235 - 16;
+    constexpr uint32_t kTwiceFilterWhite = 2 * 4096;
+    const uint32_t span = kLumaSpan8 << (bit_depth - 8);
+    return bit_depth > 12 ? (span + kTwiceFilterWhite - 1) / kTwiceFilterWhite : 0;
+}
+
+ClipFormat FormatTagged(const std::string& colourspace) {
+    for (const ClipFormat& format : AcceptedFormats()) {
+        if (colourspace == format.colourspace) {
+            return format;
+        }
+    }
+    throw std::invalid_argument("no format C" + colourspace);
+}
+
 TEST(RoundTrip, OnlyTheSamplesOfAReplacedPixelChange) {
-    for (const ClipFormat& format : {AcceptedFormats()[0], AcceptedFormats()[4], AcceptedFormats()[8]}) {
+    for (const char* tag : {"420jpeg", "422", "420p16", "411", "444alpha", "mono", "422p10", "420p12", "444p14",
+                            "mono16"}) {
+        const ClipFormat format = FormatTagged(tag);
         TestClip clip = SmoothClip(format, 24, 16, 1, 5);
         FillLuma(clip, 0, 100);
         constexpr int kX = 10, kY = 9;
@@ -87,16 +110,16 @@ TEST(RoundTrip, OnlyTheSamplesOfAReplacedPixelChange) {
 
         TestClip output = clip;
         output.SetFrameSamples(0, out.frames[0]);
-        // A replaced pixel takes a neighbour's value, which at 16 bits comes
-        // back from the filter's coarser scale within half a step.
+        // A replaced pixel takes a neighbour's value, which above 12 bits
+        // comes back from the filter's coarser scale within half a step.
         const uint32_t ground = Level(clip, 100);
         const uint32_t replaced = output.Luma(0, kX, kY);
-        const uint32_t tolerance = format.bit_depth == 16 ? 7 : 0;
+        const uint32_t tolerance = LumaRoundTripTolerance(format.bit_depth);
         EXPECT_LE(replaced > ground ? replaced - ground : ground - replaced, tolerance) << "C" << format.colourspace;
         TestClip expected = clip;
         expected.SetLuma(0, kX, kY, replaced);
         const int cx = kX >> format.shift_x, cy = kY >> format.shift_y;
-        for (int plane = 1; plane <= 2; ++plane) {
+        for (int plane = 1; plane <= (clip.has_chroma() ? 2 : 0); ++plane) {
             // Any value is allowed at the chroma sample that covers the impulse.
             expected.SetChroma(0, plane, cx, cy, output.Chroma(0, plane, cx, cy));
         }

@@ -11,6 +11,13 @@ const std::vector<ClipFormat>& AcceptedFormats() {
         {"420jpeg", 8, 1, 1}, {"420paldv", 8, 1, 1}, {"420mpeg2", 8, 1, 1}, {"420", 8, 1, 1},
         {"422", 8, 1, 0},     {"444", 8, 0, 0},      {"420p10", 10, 1, 1},  {"444p10", 10, 0, 0},
         {"420p16", 16, 1, 1}, {"444p16", 16, 0, 0},
+        {"411", 8, 2, 0},     {"444alpha", 8, 0, 0, ClipPlanes::kYuvAlpha},
+        {"mono", 8, 0, 0, ClipPlanes::kGrey},
+        {"420p9", 9, 1, 1},   {"422p9", 9, 1, 0},    {"444p9", 9, 0, 0},    {"mono9", 9, 0, 0, ClipPlanes::kGrey},
+        {"422p10", 10, 1, 0}, {"mono10", 10, 0, 0, ClipPlanes::kGrey},
+        {"420p12", 12, 1, 1}, {"422p12", 12, 1, 0},  {"444p12", 12, 0, 0},  {"mono12", 12, 0, 0, ClipPlanes::kGrey},
+        {"420p14", 14, 1, 1}, {"422p14", 14, 1, 0},  {"444p14", 14, 0, 0},  {"mono14", 14, 0, 0, ClipPlanes::kGrey},
+        {"422p16", 16, 1, 0}, {"mono16", 16, 0, 0, ClipPlanes::kGrey},
     };
     return formats;
 }
@@ -24,8 +31,9 @@ TestClip::TestClip(int width, int height, ClipFormat format, std::string tags)
 
 std::size_t TestClip::frame_bytes() const {
     const std::size_t bytes = format_.bit_depth > 8 ? 2 : 1;
-    return bytes * (static_cast<std::size_t>(width_) * height_ +
-                    2 * static_cast<std::size_t>(chroma_width()) * chroma_height());
+    const std::size_t luma = static_cast<std::size_t>(width_) * height_;
+    const std::size_t alpha = format_.planes == ClipPlanes::kYuvAlpha ? luma : 0;
+    return bytes * (luma + 2 * static_cast<std::size_t>(chroma_width()) * chroma_height() + alpha);
 }
 
 std::string TestClip::header_line() const {
@@ -46,6 +54,13 @@ int TestClip::AddFrame() {
         for (int cy = 0; cy < chroma_height(); ++cy) {
             for (int cx = 0; cx < chroma_width(); ++cx) {
                 SetChroma(index, plane, cx, cy, Level(*this, 128));
+            }
+        }
+    }
+    if (format_.planes == ClipPlanes::kYuvAlpha) {
+        for (int y = 0; y < height_; ++y) {
+            for (int x = 0; x < width_; ++x) {
+                SetAlpha(index, x, y, static_cast<uint32_t>(max_sample()));
             }
         }
     }
@@ -90,6 +105,20 @@ void TestClip::SetChroma(int frame, int plane, int cx, int cy, uint32_t value) {
 
 uint32_t TestClip::Chroma(int frame, int plane, int cx, int cy) const {
     return Sample(frame, ChromaIndex(plane, cx, cy));
+}
+
+std::size_t TestClip::AlphaIndex(int x, int y) const {
+    const std::size_t luma = static_cast<std::size_t>(width_) * height_;
+    const std::size_t chroma = static_cast<std::size_t>(chroma_width()) * chroma_height();
+    return luma + 2 * chroma + static_cast<std::size_t>(y) * width_ + x;
+}
+
+void TestClip::SetAlpha(int frame, int x, int y, uint32_t value) {
+    SetSample(frame, AlphaIndex(x, y), value);
+}
+
+uint32_t TestClip::Alpha(int frame, int x, int y) const {
+    return Sample(frame, AlphaIndex(x, y));
 }
 
 void TestClip::SetFrameSamples(int frame, std::vector<uint8_t> samples) {

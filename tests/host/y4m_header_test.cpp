@@ -20,6 +20,7 @@ TEST_P(AcceptedColourspace, GivesDepthAndSubsamplingAndKeepsTheLine) {
     EXPECT_EQ(header.format.bit_depth, expected.bit_depth);
     EXPECT_EQ(header.format.chroma_shift_x, expected.shift_x);
     EXPECT_EQ(header.format.chroma_shift_y, expected.shift_y);
+    EXPECT_EQ(static_cast<int>(header.format.planes), static_cast<int>(expected.planes));
     EXPECT_EQ(header.line, line);
 }
 
@@ -38,6 +39,12 @@ TEST(Y4mHeader, FrameSizesRoundPartlyCoveredChromaUp) {
     EXPECT_EQ(FrameBytes(header.format), 33u * 17u + 2u * 17u * 9u);
     const Y4mHeader wide = ParseY4mHeader("YUV4MPEG2 W33 H17 C444p16");
     EXPECT_EQ(FrameBytes(wide.format), 2u * 3u * 33u * 17u);
+    const Y4mHeader dv = ParseY4mHeader("YUV4MPEG2 W33 H17 C411");
+    EXPECT_EQ(FrameBytes(dv.format), 33u * 17u + 2u * 9u * 17u);
+    const Y4mHeader alpha = ParseY4mHeader("YUV4MPEG2 W33 H17 C444alpha");
+    EXPECT_EQ(FrameBytes(alpha.format), 4u * 33u * 17u);
+    const Y4mHeader grey = ParseY4mHeader("YUV4MPEG2 W33 H17 Cmono12");
+    EXPECT_EQ(FrameBytes(grey.format), 2u * 33u * 17u);
 }
 
 struct BadHeader {
@@ -74,11 +81,26 @@ INSTANTIATE_TEST_SUITE_P(
                       BadHeader{"BadRate", "YUV4MPEG2 W8 H8 F25", "F must be a ratio"},
                       BadHeader{"BadAspect", "YUV4MPEG2 W8 H8 Ax:1", "A must be a ratio"},
                       BadHeader{"BadInterlacing", "YUV4MPEG2 W8 H8 Iq", "I must be one of"},
-                      BadHeader{"Mono", "YUV4MPEG2 W8 H8 Cmono", "unsupported colourspace \"Cmono\""},
-                      BadHeader{"FourOneOne", "YUV4MPEG2 W8 H8 C411", "unsupported colourspace \"C411\""},
-                      BadHeader{"TenBitFourTwoTwo", "YUV4MPEG2 W8 H8 C422p10", "unsupported colourspace \"C422p10\""},
-                      BadHeader{"Alpha", "YUV4MPEG2 W8 H8 C444alpha", "unsupported colourspace \"C444alpha\""}),
+                      BadHeader{"ElevenBits", "YUV4MPEG2 W8 H8 C420p11", "unsupported colourspace \"C420p11\""},
+                      BadHeader{"FourOneZero", "YUV4MPEG2 W8 H8 C410", "unsupported colourspace \"C410\""},
+                      BadHeader{"DeepAlpha", "YUV4MPEG2 W8 H8 C444alpha10", "unsupported colourspace"},
+                      BadHeader{"ControlByte", "YUV4MPEG2 W8 H8 C42\x1b[0", "unsupported colourspace \"C42?[0\""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Y4mHeader, ARefusedColourspaceNamesTheAcceptedOnesAndHowToGetOne) {
+    try {
+        ParseY4mHeader("YUV4MPEG2 W8 H8 C420p11");
+        FAIL() << "accepted C420p11";
+    } catch (const HostError& error) {
+        const std::string message = error.what();
+        for (const testing::ClipFormat& format : testing::AcceptedFormats()) {
+            const std::string tag = std::string("C") + format.colourspace;
+            const bool listed = message.find(tag + ",") != std::string::npos || message.find(tag + ")") != std::string::npos;
+            EXPECT_TRUE(listed) << tag << " missing from: " << message;
+        }
+        EXPECT_NE(message.find("-pix_fmt yuv420p"), std::string::npos) << message;
+    }
+}
 
 // Whatever tag carries them, bytes of the input that a terminal would act on
 // never reach the message.

@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 
-#include "tests/plugin/expected_table.h"
 #include "tests/plugin/loaded_plugin.h"
 #include "tests/plugin/native_frames.h"
 #include "tests/plugin/reference_run.h"
@@ -29,7 +28,7 @@ constexpr FrameGeometry kGeometry{48, 36, 52};
 // What the host's second buffer holds before the frame: leftovers.
 constexpr Pixel kLeftover{7, -7, 77};
 
-constexpr Settings kDefaults{expected_table::kSliderDefaults, expected_table::kCheckboxDefaults};
+const Settings kDefaults{medianfilter::DefaultSettings().slider_values, medianfilter::DefaultSettings().checkbox_values};
 
 Settings With(Settings settings, int32_t checkbox, int32_t value) {
     settings.checkboxes[checkbox] = value;
@@ -103,6 +102,7 @@ struct UnupdatedFrame {
     ReferenceResult plugin;
     ReferenceResult reference;
     Image input;
+    uintptr_t edit_handle;
 };
 
 UnupdatedFrame RunWithoutUpdate(FilterTable& table, const ClipSource& clip, const Settings& settings) {
@@ -117,8 +117,9 @@ UnupdatedFrame RunWithoutUpdate(FilterTable& table, const ClipSource& clip, cons
     table.exit_callback(nullptr);
     const bool exchanged = frame.current_image == work.data();
     UnupdatedFrame result{{exchanged ? work : current, exchanged ? current : work, exchanged, host.calls()},
-                          RunReference(std::nullopt, settings, kGeometry, clip.frames[0], work_before, 0, clip),
-                          clip.frames[0]};
+                          RunReference(std::nullopt, settings, kGeometry, clip.frames[0], work_before, 0, clip,
+                                       host.edit_handle()),
+                          clip.frames[0], host.edit_handle()};
     return result;
 }
 
@@ -127,7 +128,7 @@ TEST_F(LifecycleTest, BeforeTheFirstUpdateNoPassRunsButTheJudgementDoes) {
     const UnupdatedFrame frame = RunWithoutUpdate(table(), clip, WithPasses(kDefaults, 5));
     EXPECT_FALSE(frame.plugin.exchanged);
     EXPECT_EQ(frame.plugin.current, frame.input) << "the frame comes back untouched";
-    EXPECT_EQ(frame.plugin.calls, (std::vector<ServiceCall>{{ServiceCall::Kind::kIsWritingOutput, 0}}));
+    EXPECT_EQ(frame.plugin.calls, ServiceLog{WritingOutputCall(frame.edit_handle)});
 }
 
 TEST_F(LifecycleTest, BeforeTheFirstUpdateTheDisplayIsStillShown) {
@@ -148,6 +149,7 @@ struct FilteredCase {
     int32_t frame_index;
     int32_t frame_count;
     int32_t writing_output_answer;
+    FrameGeometry geometry = kGeometry;
 };
 
 void PrintTo(const FilteredCase& filtered, std::ostream* out) {
@@ -163,7 +165,7 @@ protected:
 ClipSource MakeClip(const FilteredCase& filtered) {
     ClipSource clip{{}, filtered.writing_output_answer};
     for (int32_t n = 0; n < filtered.frame_count; ++n) {
-        clip.frames.push_back(filtered.woven ? WovenFrame(kGeometry, n) : ImpulseFrame(kGeometry, n));
+        clip.frames.push_back(filtered.woven ? WovenFrame(filtered.geometry, n) : ImpulseFrame(filtered.geometry, n));
     }
     return clip;
 }
@@ -180,8 +182,9 @@ TEST_P(FilteredFrameTest, MatchesTheFilterCoreOnTheSameInput) {
     Image current = input;
     Image work(input.size(), kLeftover);
     const ReferenceResult reference =
-        RunReference(filtered.settings, filtered.settings, kGeometry, input, work, filtered.frame_index, clip);
-    FrameRecord frame = host.MakeFrame(current.data(), work.data(), kGeometry, filtered.frame_index);
+        RunReference(filtered.settings, filtered.settings, filtered.geometry, input, work, filtered.frame_index, clip,
+                     host.edit_handle());
+    FrameRecord frame = host.MakeFrame(current.data(), work.data(), filtered.geometry, filtered.frame_index);
     ASSERT_EQ(host.Proc(frame), kCallbackDone);
     EXPECT_EQ(table.exit_callback(nullptr), kCallbackDone);
 
@@ -206,7 +209,14 @@ INSTANTIATE_TEST_SUITE_P(
                       FilteredCase{"TemporalGateLastFrame", false, kNeighbours, 2, 3, kPreviewing},
                       FilteredCase{"WovenDefaults", true, kDefaults, 0, 1, kPreviewing},
                       FilteredCase{"WovenDisplayAnswerTwo", true, kDisplay, 0, 1, kNeitherAnswer},
-                      FilteredCase{"WovenDisplayWhileWriting", true, kDisplay, 0, 1, kWritingOutput}),
+                      FilteredCase{"WovenDisplayWhileWriting", true, kDisplay, 0, 1, kWritingOutput},
+                      // Beyond the 580 rows and the 860 x 580 display that starting prepares for.
+                      FilteredCase{"Rows581", false, kDefaults, 0, 1, kPreviewing, {97, 581, 99}},
+                      FilteredCase{"Hd720TemporalGateMiddle", false, kNeighbours, 1, 3, kPreviewing, {1280, 720, 1283}},
+                      FilteredCase{"Hd1080ImpulsesThreePasses", false, WithPasses(kDefaults, 3), 0, 1, kPreviewing,
+                                   {1920, 1080, 1920}},
+                      FilteredCase{"Hd1080WovenDisplay", true, kDisplay, 0, 1, kPreviewing, {1920, 1080, 1924}},
+                      FilteredCase{"Display861Stride", true, kDisplay, 0, 1, kPreviewing, {860, 580, 861}}),
     [](const ::testing::TestParamInfo<FilteredCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -10,11 +10,9 @@ const Pixel* ClipSource::ImageOf(int32_t frame_number) const {
 }
 
 NativeHost::NativeHost(const FilterTable& table, const ClipSource& clip) : clip_(clip), record_(table) {
-    services_.get_frame_image = &GetFrameImage;
-    services_.is_writing_output = &IsWritingOutput;
-    record_.slider_values = settings_.sliders.data();
-    record_.checkbox_values = settings_.checkboxes.data();
-    record_.host_services = &services_;
+    services_.frame_image = [this](int32_t frame_number) { return clip_.ImageOf(frame_number); };
+    services_.writing_output_answer = clip_.writing_output_answer;
+    services_.FillFilterRecord(record_, settings_.sliders.data(), settings_.checkboxes.data());
 }
 
 FrameRecord NativeHost::MakeFrame(Pixel* current, Pixel* work, const FrameGeometry& geometry, int32_t frame_index) {
@@ -26,21 +24,8 @@ FrameRecord NativeHost::MakeFrame(Pixel* current, Pixel* work, const FrameGeomet
     frame.stride = geometry.stride;
     frame.frame_index = frame_index;
     frame.frame_count = static_cast<int32_t>(clip_.frames.size());
-    frame.edit_handle = this;
+    frame.edit_handle = services_.edit_handle();
     return frame;
-}
-
-Pixel* NativeHost::GetFrameImage(void* edit_handle, int32_t frame_number) {
-    NativeHost& host = From(edit_handle);
-    host.calls_.push_back({ServiceCall::Kind::kGetFrameImage, frame_number});
-    // The host's images are only read by the filter.
-    return const_cast<Pixel*>(host.clip_.ImageOf(frame_number));
-}
-
-int32_t NativeHost::IsWritingOutput(void* edit_handle) {
-    NativeHost& host = From(edit_handle);
-    host.calls_.push_back({ServiceCall::Kind::kIsWritingOutput, 0});
-    return host.clip_.writing_output_answer;
 }
 
 }  // namespace plugin_test

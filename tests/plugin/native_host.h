@@ -7,6 +7,9 @@
 #include "filter/pixel.h"
 #include "filter/settings.h"
 #include "plugin/host_records.h"
+#include "tests/support/native_services.h"
+#include "tests/support/pixel_print.h"
+#include "tests/support/service_log.h"
 
 namespace plugin_test {
 
@@ -15,18 +18,16 @@ using medianfilter::Pixel;
 using medianfilter::plugin::FilterRecord;
 using medianfilter::plugin::FilterTable;
 using medianfilter::plugin::FrameRecord;
+using medianfilter::test_support::FrameImageCall;
+using medianfilter::test_support::ServiceCall;
+using medianfilter::test_support::ServiceLog;
+using medianfilter::test_support::WritingOutputCall;
 
 using Image = std::vector<Pixel>;
 
 struct Settings {
     std::array<int32_t, medianfilter::kSliderCount> sliders;
     std::array<int32_t, medianfilter::kCheckboxCount> checkboxes;
-};
-
-struct ServiceCall {
-    enum class Kind { kGetFrameImage, kIsWritingOutput } kind;
-    int32_t frame_number;  // GetFrameImage only
-    bool operator==(const ServiceCall&) const = default;
 };
 
 // The frames of a clip and the answer IsWritingOutput gives.
@@ -49,18 +50,14 @@ public:
     int32_t Update() { return record_.update_callback(&record_); }
     int32_t Proc(FrameRecord& frame) { return record_.proc_callback(&record_, &frame); }
     FrameRecord MakeFrame(Pixel* current, Pixel* work, const FrameGeometry& geometry, int32_t frame_index);
-    const std::vector<ServiceCall>& calls() const { return calls_; }
+    const ServiceLog& calls() const { return services_.log; }
+    uintptr_t edit_handle() { return services_.edit_handle_number(); }
 
 private:
-    static NativeHost& From(void* edit_handle) { return *static_cast<NativeHost*>(edit_handle); }
-    static Pixel* GetFrameImage(void* edit_handle, int32_t frame_number);
-    static int32_t IsWritingOutput(void* edit_handle);
-
     const ClipSource& clip_;
     Settings settings_{};
-    medianfilter::plugin::HostServices services_{};
+    medianfilter::test_support::NativeServices services_;
     FilterRecord record_;
-    std::vector<ServiceCall> calls_;
 };
 
 }  // namespace plugin_test

@@ -1,52 +1,35 @@
 #include "tests/plugin/reference_run.h"
 
-#include <memory>
-
-#include "filter/filter_state.h"
-#include "filter/frame_sequence.h"
+#include "tests/support/reference_run.h"
 
 namespace plugin_test {
 namespace {
 
-class ReferenceServices final : public medianfilter::FrameServices {
-public:
-    ReferenceServices(const ClipSource& clip, std::vector<ServiceCall>& calls) : clip_(clip), calls_(calls) {}
-
-    const Pixel* GetFrameImage(int32_t frame_number) override {
-        calls_.push_back({ServiceCall::Kind::kGetFrameImage, frame_number});
-        return clip_.ImageOf(frame_number);
-    }
-    int32_t IsWritingOutput() override {
-        calls_.push_back({ServiceCall::Kind::kIsWritingOutput, 0});
-        return clip_.writing_output_answer;
-    }
-
-private:
-    const ClipSource& clip_;
-    std::vector<ServiceCall>& calls_;
-};
+medianfilter::FilterSettings AsFilterSettings(const Settings& settings) {
+    return medianfilter::FilterSettings{settings.sliders, settings.checkboxes};
+}
 
 }  // namespace
 
 ReferenceResult RunReference(const std::optional<Settings>& at_update, const Settings& at_proc,
                              const FrameGeometry& geometry, Image current, Image work, int32_t frame_index,
-                             const ClipSource& clip) {
-    auto state = std::make_unique<medianfilter::FilterState>();
-    medianfilter::WorkBuffers work_buffers{};
-    medianfilter::ChooseKernels(*state, medianfilter::CpuLevel::kScalar);
+                             const ClipSource& clip, uintptr_t edit_handle) {
+    std::optional<medianfilter::FilterSettings> update;
     if (at_update) {
-        medianfilter::ComputeDerivedParameters(*state, at_update->sliders.data(), at_update->checkboxes.data());
+        update = AsFilterSettings(*at_update);
     }
-    ReferenceResult result{};
-    ReferenceServices services(clip, result.calls);
     medianfilter::FrameBuffers buffers{current.data(), work.data(), geometry, frame_index,
                                        static_cast<int32_t>(clip.frames.size())};
-    medianfilter::ProcessFrame(*state, work_buffers, {at_proc.sliders.data(), at_proc.checkboxes.data()}, buffers,
-                               services);
-    medianfilter::Release(work_buffers);
-    result.exchanged = buffers.current_image != current.data();
-    result.current = result.exchanged ? work : current;
-    result.work = result.exchanged ? current : work;
+    const medianfilter::test_support::ReferenceAnswers answers{
+        [&clip](int32_t frame_number) { return clip.ImageOf(frame_number); }, clip.writing_output_answer,
+        edit_handle};
+    medianfilter::test_support::ReferenceOutcome outcome =
+        medianfilter::test_support::RunScalarReference(update, AsFilterSettings(at_proc), buffers, answers);
+    ReferenceResult result{};
+    result.exchanged = outcome.exchanged;
+    result.current = outcome.exchanged ? work : current;
+    result.work = outcome.exchanged ? current : work;
+    result.calls = std::move(outcome.log);
     return result;
 }
 

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "filter/frame_report.h"
+#include "filter/work_buffers.h"
+#include "host/filter_instance.h"
+#include "host/frame_window.h"
+#include "host/sample_conversion.h"
+#include "host/video_format.h"
+
+namespace medianfilter::host {
+
+// One frame through the filter, ready to be written.
+struct FilteredFrame {
+    FrameNeighbourhood frame;
+    FrameReport report;
+    std::vector<uint8_t> output_samples;
+    std::vector<Pixel> result;  // the filter's picture, kept only when asked for
+};
+
+// How every worker of a run filters: the same settings, layout and answers.
+struct WorkerSetup {
+    FilterSettings settings;
+    VideoFormat format;
+    CombMapNeed comb_map = CombMapNeed::kNotNeeded;
+    InstanceSetup instance;
+    int32_t writing_output_answer = kWritingOutput;
+};
+
+// A filter of its own with the two frame buffers the editor hands it, as a
+// separate editor process would have, so that workers share nothing but the
+// decoded input they read.
+class FrameFilterWorker {
+public:
+    // Throws HostError when the filter's working buffers cannot be grown.
+    explicit FrameFilterWorker(const WorkerSetup& setup);
+
+    // Filters frame.current with its neighbours and encodes the result
+    // against the input's samples. Throws HostError when the frame buffers
+    // cannot be had.
+    void Filter(const FrameNeighbourhood& frame, bool keep_result, FilteredFrame& out);
+
+private:
+    void GrowFrameBuffers();
+
+    VideoFormat format_;
+    int32_t writing_output_answer_;
+    SampleConverter converter_;
+    FilterInstance filter_;
+    std::vector<Pixel> current_buffer_;
+    std::vector<Pixel> work_buffer_;
+};
+
+}  // namespace medianfilter::host

@@ -1,0 +1,76 @@
+#!/bin/sh
+# Frames per second of the command-line host against ffmpeg on the same
+# input in the same run, as a markdown table. Every figure is also given as
+# a ratio to ffmpeg's own decoding of that input (ffmpeg -f null), which is
+# what a shared machine's load changes least.
+#
+# Usage: scripts/bench_host.sh [PROGRAM]   (default build/native/host/medianfilter)
+# SD_FRAMES and HD_FRAMES set the clip lengths (default 300 and 100); each
+# command runs twice and the faster run counts.
+set -eu
+cd "$(dirname "$0")/.."
+program=$(realpath "${1:-build/native/host/medianfilter}")
+sd_frames=${SD_FRAMES:-300}
+hd_frames=${HD_FRAMES:-100}
+cores=$(nproc)
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Test pictures with fine noise, progressive, or woven from fields of twice
+# the frame rate (top field first).
+make_clip() {
+    size=$1 frames=$2 scan=$3 out=$4
+    if [ "$scan" = progressive ]; then
+        source="testsrc2=size=$size:rate=30000/1001,noise=alls=12:allf=t"
+    else
+        source="testsrc2=size=$size:rate=60000/1001,noise=alls=12:allf=t,interlace=scan=tff"
+    fi
+    ffmpeg -nostdin -v error -f lavfi -i "$source" -frames:v "$frames" -pix_fmt yuv420p -f yuv4mpegpipe -y "$out"
+}
+
+now() {
+    date +%s.%N
+}
+
+# Seconds of the faster of two runs of the command.
+seconds() {
+    best=""
+    for _ in 1 2; do
+        start=$(now)
+        "$@" >/dev/null 2>&1
+        end=$(now)
+        best=$(echo "$start $end ${best:-999999}" | awk '{ t = $2 - $1; print (t < $3 ? t : $3) }')
+    done
+    echo "$best"
+}
+
+# "fps (ratio to decoding)"
+cell() {
+    echo "$1 $2 $3" | awk '{ fps = $1 / $2; printf "%.0f (%.2f)", fps, fps / ($1 / $3) }'
+}
+
+echo "| input | ffmpeg decode | ffmpeg -vf idet | ffmpeg -vf removegrain=4 | host --threads 1 | 2 | 4 | 8 | $cores |"
+echo "|---|---|---|---|---|---|---|---|---|"
+for size_frames in "720x480 $sd_frames" "1920x1080 $hd_frames"; do
+    set -- $size_frames
+    size=$1 frames=$2
+    for scan in progressive interlaced; do
+        clip="$work/$size-$scan.y4m"
+        make_clip "$size" "$frames" "$scan" "$clip"
+        decode=$(seconds ffmpeg -nostdin -v error -i "$clip" -f null -)
+        row="| $size $scan, $frames frames | $(cell "$frames" "$decode" "$decode")"
+        for filter in idet removegrain=4; do
+            t=$(seconds ffmpeg -nostdin -v error -i "$clip" -vf "$filter" -f null -)
+            row="$row | $(cell "$frames" "$t" "$decode")"
+        done
+        for threads in 1 2 4 8 "$cores"; do
+            t=$(seconds "$program" --quiet --threads "$threads" "$clip" /dev/null)
+            row="$row | $(cell "$frames" "$t" "$decode")"
+        done
+        echo "$row |"
+        rm -f "$clip"
+    done
+done
+echo
+echo "frames per second (ratio to ffmpeg's decoding of the same input); $cores cores, $(date -u +%Y-%m-%d)"
