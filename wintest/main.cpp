@@ -4,11 +4,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "wintest/check_log.h"
 #include "wintest/fault_report.h"
 #include "wintest/frame_cases.h"
 #include "wintest/host_layout.h"
+#include "wintest/kernel_level_checks.h"
+#include "wintest/level_rounds.h"
 #include "wintest/lifecycle_checks.h"
 #include "wintest/plugin_library.h"
 #include "wintest/table_checks.h"
@@ -33,7 +36,9 @@ void RunFirstLoad(const char* path, wintest::CheckLog& log) {
 }
 
 // A second load of the same file, after the first was unloaded: every kind
-// of frame between one FilterInit and one FilterExit.
+// of frame between one FilterInit and one FilterExit, once per level the
+// processor runs, the plug-in capped at that level through the environment
+// it reads at FilterInit. The reference stays scalar whatever the cap.
 void RunSecondLoad(const char* path, wintest::CheckLog& log) {
     using wintest::table::kExitCallback;
     using wintest::table::kInitCallback;
@@ -41,10 +46,15 @@ void RunSecondLoad(const char* path, wintest::CheckLog& log) {
     if (!CheckLoaded(plugin, log)) {
         return;
     }
-    log.Expect(plugin.CallCallback(kInitCallback, wintest::CallWords{kNoArgument}).value == 1, "FilterInit");
-    wintest::RunFrameCases(plugin, log);
-    log.BeginCase("FilterExit after the frames");
-    log.Expect(plugin.CallCallback(kExitCallback, wintest::CallWords{kNoArgument}).value == 1, "FilterExit");
+    for (const medianfilter::CpuLevel level : wintest::LevelsToRun()) {
+        log.BeginCase(std::string("round at level ") + medianfilter::CpuLevelName(level));
+        log.Expect(wintest::SetCpuCap(level), "the cap reaches the run-time's environment");
+        log.Expect(plugin.CallCallback(kInitCallback, wintest::CallWords{kNoArgument}).value == 1, "FilterInit");
+        wintest::RunFrameCases(plugin, log);
+        log.BeginCase(std::string("FilterExit after the frames at level ") + medianfilter::CpuLevelName(level));
+        log.Expect(plugin.CallCallback(kExitCallback, wintest::CallWords{kNoArgument}).value == 1, "FilterExit");
+    }
+    wintest::ClearCpuCap();
 }
 
 }  // namespace
@@ -58,5 +68,6 @@ int main(int argc, char** argv) {
     wintest::CheckLog log;
     RunFirstLoad(argv[1], log);
     RunSecondLoad(argv[1], log);
+    wintest::RunKernelLevelChecks(log);
     return log.Finish();
 }

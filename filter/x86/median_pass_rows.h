@@ -1,0 +1,596 @@
+#pragma once
+
+// The row-wise median pass, one body for every instruction set. Each
+// instruction-set file defines its vector operations and includes this
+// header; everything here has internal linkage, so that each file keeps its
+// own copy, compiled for its own instruction set, and no inline function
+// compiled with wide instructions can stand in for one of the plain build.
+//
+// The pass sweeps the frame once, row by row. Each row is copied to the
+// target a block of pixels per vector, and the same loads give the block's
+// lumas with masks alone: the luma lanes of three consecutive vectors of
+// six-byte pixels are disjoint and together cover every lane. The lanes of
+// such a gathered vector are in a fixed permuted order; every test is
+// vertical or temporal, so the order does no harm, and a lane is mapped back
+// to its column only for the few pixels that pass. Rings of luma and
+// second-difference rows in the row scratch keep each value computed once;
+// the decisions of a row run 2d rows behind its copy, once the second
+// differences below it are known.
+//
+// The vector operations struct provides:
+//   Vector, kLanes (16-bit lanes per vector), kAllBytes (ByteMask of all-ones),
+//   Load, Store (unaligned), LoadAligned, StoreAligned, Splat, Zero,
+//   And, Or, AndNot (~a & b), Add, Sub, Max, Min (signed),
+//   SubSaturateUnsigned, Equal, Greater (signed), ByteMask (one bit per byte).
+
+#include <cstdint>
+#include <cstring>
+
+#include "filter/kernels.h"
+#include "filter/median_pass.h"
+#include "filter/work_buffers.h"
+
+namespace medianfilter::x86 {
+namespace {
+
+// Rows y - 2d to y + 2d, with d at most 2, lie within five consecutive rows:
+// a ring of five luma rows and one of five second-difference rows hold all
+// that a row's decisions read.
+constexpr int32_t kRingRows = 5;
+// One more scratch row holds the blocks of a row that need the full tests.
+constexpr int32_t kPendingRow = 2 * kRingRows;
+static_assert(kPendingRow < kScratchRows, "both rings and the pending blocks live in the row scratch");
+
+constexpr int32_t kComponentsPerPixel = 3;
+constexpr int32_t kMaxLanes = 16;
+// Scratch rows start on vector boundaries, and a row pitch of whole vectors
+// past the frame's inner columns leaves room for the overlapping last block.
+static_assert(kBufferAlignment % (kMaxLanes * sizeof(int16_t)) == 0,
+              "row scratch pitches are whole vectors of the widest level");
+// -1 on every luma of a run of packed pixels: three consecutive vectors of
+// it are the masks that pick the lumas out of three vectors of pixels.
+alignas(64) constexpr int16_t kLumaLaneMask[kComponentsPerPixel * kMaxLanes] = {
+    -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0,
+    -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0,
+};
+
+// Magnitudes of 16-bit second differences reach 32768; a threshold at or
+// above it lets nothing through.
+constexpr int32_t kMagnitudeCeiling = 32768;
+// Luma differences to a neighbour frame reach 65535; a gate threshold above
+// it stops every pixel.
+constexpr int32_t kLumaDistanceCeiling = 65535;
+
+constexpr int32_t kCrossWindowSize = 5;
+constexpr int32_t kCrossWindowSelf = 2;
+constexpr int32_t kSquareWindowSize = 9;
+constexpr int32_t kSquareWindowSelf = 4;
+
+// The column offset, within its block, of the pixel whose luma a gathered
+// lane holds: lane l holds the pixel i with 3 * i = l modulo the lane count.
+template <int32_t kLanes>
+constexpr int32_t PixelOfLane(int32_t lane) {
+    for (int32_t pixel = 0; pixel < kLanes; ++pixel) {
+        if (kComponentsPerPixel * pixel % kLanes == lane) {
+            return pixel;
+        }
+    }
+    return -1;
+}
+
+template <int32_t kLanes>
+struct LaneColumns {
+    int8_t pixel[kLanes];
+    constexpr LaneColumns() : pixel{} {
+        for (int32_t lane = 0; lane < kLanes; ++lane) {
+            pixel[lane] = static_cast<int8_t>(PixelOfLane<kLanes>(lane));
+        }
+    }
+};
+
+int16_t AsLaneBits(int32_t value) {
+    return static_cast<int16_t>(static_cast<uint16_t>(value));
+}
+
+// Resolved once per pass.
+struct RowPassFrame {
+    const MedianPassJob& job;
+    int32_t row_step;
+    bool gate;                  // the gate can stop a pixel at all
+    int32_t full_blocks;        // blocks starting at column 1, one after the other
+    int32_t blocks;             // and one more ending at column width - 2 when columns remain
+    int32_t last_block_column;  // first column of that last block
+    int16_t magnitude_limit;    // the vector form of median_threshold
+    int16_t distance_limit;     // temporal_threshold - 1, as an unsigned lane
+    int16_t* luma_ring[kRingRows];
+    int16_t* diff_ring[kRingRows];
+    // Blocks of the row being decided with a large second difference: at
+    // most one per 8 inner columns plus the last block, 32 bits each, so
+    // they fit one scratch row of the frame's width.
+    int32_t* pending_blocks;
+    // -1 in the lanes of the last block whose pixels no earlier block holds.
+    int16_t last_block_lanes[kMaxLanes];
+};
+
+const Pixel* RowOf(const Pixel* image, const FrameGeometry& geometry, int32_t y) {
+    return image + static_cast<int64_t>(y) * geometry.stride;
+}
+
+Pixel* RowOf(Pixel* image, const FrameGeometry& geometry, int32_t y) {
+    return image + static_cast<int64_t>(y) * geometry.stride;
+}
+
+void CopyRows(const MedianPassJob& job, int32_t first, int32_t end) {
+    const size_t row_bytes = static_cast<size_t>(job.geometry.width) * sizeof(Pixel);
+    for (int32_t y = first; y < end; ++y) {
+        std::memcpy(RowOf(job.target, job.geometry, y), RowOf(job.source, job.geometry, y), row_bytes);
+    }
+}
+
+int32_t FirstColumn(const RowPassFrame& pass, int32_t block, int32_t lanes) {
+    return block < pass.full_blocks ? 1 + block * lanes : pass.last_block_column;
+}
+
+// Window positions ride below the luma in one key, so that keys of equal
+// lumas still differ and a key names its pixel.
+constexpr int32_t kPositionBits = 8;
+constexpr int32_t kPositionMask = (1 << kPositionBits) - 1;
+
+int32_t LumaOfKey(int32_t key) {
+    return key >> kPositionBits;
+}
+
+template <int32_t kCount>
+[[gnu::always_inline]] inline void MakeKeys(const Pixel* const (&window)[kCount], int32_t (&keys)[kCount]) {
+#pragma GCC unroll 16
+    for (int32_t i = 0; i < kCount; ++i) {
+        keys[i] = window[i]->y * (1 << kPositionBits) + i;
+    }
+}
+
+// The exchange ranking of the plain pass over the window's lumas in the
+// window's fixed order: position i takes the smaller luma of every later
+// position, equal lumas never move. Returns the window position that ends
+// in the middle, so that ties fall exactly as there. The exchanges are
+// branch-free, because which way they go is as good as random. Rounds after
+// the middle one never touch the middle position, so they are left out.
+template <int32_t kCount>
+[[gnu::noinline]] int32_t ExchangeRankedMiddle(const Pixel* const (&window)[kCount]) {
+    int32_t keys[kCount];
+    MakeKeys(window, keys);
+#pragma GCC unroll 16
+    for (int32_t i = 0; i <= kCount / 2; ++i) {
+#pragma GCC unroll 16
+        for (int32_t j = i + 1; j < kCount; ++j) {
+            const int32_t at_i = keys[i];
+            const int32_t at_j = keys[j];
+            const bool exchange = LumaOfKey(at_i) > LumaOfKey(at_j);
+            keys[i] = exchange ? at_j : at_i;
+            keys[j] = exchange ? at_i : at_j;
+        }
+    }
+    return keys[kCount / 2] & kPositionMask;
+}
+
+[[gnu::always_inline]] inline void SortPair(int32_t& low, int32_t& high) {
+    const int32_t a = low;
+    const int32_t b = high;
+    low = a < b ? a : b;
+    high = a < b ? b : a;
+}
+
+// The median key by the shortest known selection networks for five and
+// nine values.
+[[gnu::always_inline]] inline int32_t MedianKey(int32_t (&p)[kCrossWindowSize]) {
+    SortPair(p[0], p[1]);
+    SortPair(p[3], p[4]);
+    SortPair(p[0], p[3]);
+    SortPair(p[1], p[4]);
+    SortPair(p[1], p[2]);
+    SortPair(p[2], p[3]);
+    SortPair(p[1], p[2]);
+    return p[2];
+}
+
+[[gnu::always_inline]] inline int32_t MedianKey(int32_t (&p)[kSquareWindowSize]) {
+    SortPair(p[1], p[2]);
+    SortPair(p[4], p[5]);
+    SortPair(p[7], p[8]);
+    SortPair(p[0], p[1]);
+    SortPair(p[3], p[4]);
+    SortPair(p[6], p[7]);
+    SortPair(p[1], p[2]);
+    SortPair(p[4], p[5]);
+    SortPair(p[7], p[8]);
+    SortPair(p[0], p[3]);
+    SortPair(p[5], p[8]);
+    SortPair(p[4], p[7]);
+    SortPair(p[3], p[6]);
+    SortPair(p[1], p[4]);
+    SortPair(p[2], p[5]);
+    SortPair(p[4], p[7]);
+    SortPair(p[4], p[2]);
+    SortPair(p[6], p[4]);
+    SortPair(p[4], p[2]);
+    return p[4];
+}
+
+// The window position the exchange ranking puts in the middle. Any ranking
+// finds the median luma; only when another candidate shares it does the
+// order of the exchanges decide which one wins, and then they are replayed.
+template <int32_t kCount>
+[[gnu::always_inline]] inline int32_t MiddlePosition(const Pixel* const (&window)[kCount]) {
+    int32_t keys[kCount];
+    MakeKeys(window, keys);
+    const int32_t median = MedianKey(keys);
+    const int32_t median_luma = LumaOfKey(median);
+    int32_t sharing = 0;
+#pragma GCC unroll 16
+    for (int32_t i = 0; i < kCount; ++i) {
+        sharing += window[i]->y == median_luma ? 1 : 0;
+    }
+    if (sharing > 1) {
+        return ExchangeRankedMiddle(window);
+    }
+    return median & kPositionMask;
+}
+
+// Writes the window's middle candidate over the pixel's copy; returns
+// whether it is another pixel.
+template <bool kWindow3x3>
+[[gnu::always_inline]] inline bool ReplacePixel(const RowPassFrame& pass, int32_t x, int32_t y) {
+    const MedianPassJob& job = pass.job;
+    const int64_t stride = job.geometry.stride;
+    const int64_t index = static_cast<int64_t>(y) * stride + x;
+    const int64_t step = pass.row_step * stride;
+    const Pixel* self = job.source + index;
+    int32_t middle = 0;
+    int32_t self_position = 0;
+    const Pixel* chosen = self;
+    if constexpr (kWindow3x3) {
+        const Pixel* const window[kSquareWindowSize] = {self - step - 1, self - step, self - step + 1,
+                                                        self - 1,        self,        self + 1,
+                                                        self + step - 1, self + step, self + step + 1};
+        middle = MiddlePosition(window);
+        self_position = kSquareWindowSelf;
+        chosen = window[middle];
+    } else {
+        const Pixel* const window[kCrossWindowSize] = {self - step, self - 1, self, self + 1, self + step};
+        middle = MiddlePosition(window);
+        self_position = kCrossWindowSelf;
+        chosen = window[middle];
+    }
+    // Written either way: the pixel's own copy is already there, and a
+    // branch on it would be as good as random.
+    job.target[index] = *chosen;
+    return middle != self_position;
+}
+
+template <class Ops>
+struct LumaMasks {
+    typename Ops::Vector first;
+    typename Ops::Vector second;
+    typename Ops::Vector third;
+
+    static LumaMasks Make() {
+        return LumaMasks{Ops::LoadAligned(kLumaLaneMask), Ops::LoadAligned(kLumaLaneMask + Ops::kLanes),
+                         Ops::LoadAligned(kLumaLaneMask + 2 * Ops::kLanes)};
+    }
+};
+
+template <class Ops>
+typename Ops::Vector GatherLumas(const Pixel* pixels, const LumaMasks<Ops>& masks) {
+    const auto* components = reinterpret_cast<const int16_t*>(pixels);
+    const typename Ops::Vector part0 = Ops::And(Ops::Load(components), masks.first);
+    const typename Ops::Vector part1 = Ops::And(Ops::Load(components + Ops::kLanes), masks.second);
+    const typename Ops::Vector part2 = Ops::And(Ops::Load(components + 2 * Ops::kLanes), masks.third);
+    return Ops::Or(Ops::Or(part0, part1), part2);
+}
+
+template <class Ops>
+[[gnu::always_inline]] inline typename Ops::Vector CopyAndGatherLumas(const Pixel* from, Pixel* to, const LumaMasks<Ops>& masks) {
+    const auto* source = reinterpret_cast<const int16_t*>(from);
+    auto* target = reinterpret_cast<int16_t*>(to);
+    const typename Ops::Vector block0 = Ops::Load(source);
+    const typename Ops::Vector block1 = Ops::Load(source + Ops::kLanes);
+    const typename Ops::Vector block2 = Ops::Load(source + 2 * Ops::kLanes);
+    Ops::Store(target, block0);
+    Ops::Store(target + Ops::kLanes, block1);
+    Ops::Store(target + 2 * Ops::kLanes, block2);
+    return Ops::Or(Ops::Or(Ops::And(block0, masks.first), Ops::And(block1, masks.second)),
+                   Ops::And(block2, masks.third));
+}
+
+// All-ones in the lanes whose luma differs from the neighbour's by at least
+// the gate threshold: the distance fits an unsigned lane exactly.
+template <class Ops>
+typename Ops::Vector FarFrom(typename Ops::Vector lumas, typename Ops::Vector neighbour,
+                             typename Ops::Vector distance_limit) {
+    const typename Ops::Vector distance = Ops::Sub(Ops::Max(lumas, neighbour), Ops::Min(lumas, neighbour));
+    const typename Ops::Vector zero = Ops::Zero();
+    return Ops::AndNot(Ops::Equal(Ops::SubSaturateUnsigned(distance, distance_limit), zero),
+                       Ops::Equal(zero, zero));
+}
+
+template <class Ops>
+[[gnu::always_inline]] inline typename Ops::Vector PassGate(const RowPassFrame& pass, int32_t y, int32_t block, typename Ops::Vector selected) {
+    const FrameGeometry& geometry = pass.job.geometry;
+    const int32_t first_column = FirstColumn(pass, block, Ops::kLanes);
+    const LumaMasks<Ops> masks = LumaMasks<Ops>::Make();
+    const typename Ops::Vector limit = Ops::Splat(pass.distance_limit);
+    const typename Ops::Vector lumas = Ops::LoadAligned(pass.luma_ring[y % kRingRows] + block * Ops::kLanes);
+    const typename Ops::Vector prev = GatherLumas<Ops>(RowOf(pass.job.prev_image, geometry, y) + first_column, masks);
+    selected = Ops::And(selected, FarFrom<Ops>(lumas, prev, limit));
+    const typename Ops::Vector next = GatherLumas<Ops>(RowOf(pass.job.next_image, geometry, y) + first_column, masks);
+    return Ops::And(selected, FarFrom<Ops>(lumas, next, limit));
+}
+
+// Whether any lane's second difference is larger in magnitude than the
+// threshold: most blocks stop here, so this is all the sweep does for them.
+template <class Ops>
+[[gnu::always_inline]] inline bool AnyLargeDifference(const int16_t* diffs, typename Ops::Vector limit) {
+    const typename Ops::Vector zero = Ops::Zero();
+    const typename Ops::Vector centre = Ops::LoadAligned(diffs);
+    const typename Ops::Vector magnitude = Ops::Max(centre, Ops::Sub(zero, centre));
+    return Ops::ByteMask(Ops::Equal(Ops::SubSaturateUnsigned(magnitude, limit), zero)) != Ops::kAllBytes;
+}
+
+// All-ones in the lanes that pass the magnitude and alternation tests.
+template <class Ops>
+[[gnu::always_inline]] inline typename Ops::Vector ImpulseLanes(const RowPassFrame& pass, int32_t y, int32_t block) {
+    const int32_t d = pass.row_step;
+    const int32_t lane = block * Ops::kLanes;
+    const typename Ops::Vector zero = Ops::Zero();
+    const typename Ops::Vector centre = Ops::LoadAligned(pass.diff_ring[y % kRingRows] + lane);
+    const typename Ops::Vector magnitude = Ops::Max(centre, Ops::Sub(zero, centre));
+    const typename Ops::Vector small =
+        Ops::Equal(Ops::SubSaturateUnsigned(magnitude, Ops::Splat(pass.magnitude_limit)), zero);
+    const typename Ops::Vector above = Ops::LoadAligned(pass.diff_ring[(y - d) % kRingRows] + lane);
+    const typename Ops::Vector below = Ops::LoadAligned(pass.diff_ring[(y + d) % kRingRows] + lane);
+    const typename Ops::Vector peak =
+        Ops::And(Ops::And(Ops::Greater(zero, above), Ops::Greater(centre, zero)), Ops::Greater(zero, below));
+    const typename Ops::Vector trough =
+        Ops::And(Ops::And(Ops::Greater(above, zero), Ops::Greater(zero, centre)), Ops::Greater(below, zero));
+    const typename Ops::Vector impulses = Ops::AndNot(small, Ops::Or(peak, trough));
+    if (block >= pass.full_blocks) {
+        return Ops::And(impulses, Ops::Load(pass.last_block_lanes));
+    }
+    return impulses;
+}
+
+template <class Ops, bool kWindow3x3>
+[[gnu::always_inline]] inline int64_t ReplaceLanes(const RowPassFrame& pass, int32_t y, int32_t block, typename Ops::Vector selected) {
+    static constexpr LaneColumns<Ops::kLanes> kColumns{};
+    constexpr uint32_t kFirstByteOfLane = 0x55555555u;
+    uint32_t lanes = Ops::ByteMask(selected) & kFirstByteOfLane;
+    int64_t replaced = 0;
+    const int32_t first_column = FirstColumn(pass, block, Ops::kLanes);
+    while (lanes != 0) {
+        const int32_t lane = __builtin_ctz(lanes) / 2;
+        lanes &= lanes - 1;
+        replaced += ReplacePixel<kWindow3x3>(pass, first_column + kColumns.pixel[lane], y) ? 1 : 0;
+    }
+    return replaced;
+}
+
+// The rest of the tests for a block with a large second difference, kept
+// out of the sweep's loop so that the loop stays small.
+template <class Ops, bool kWindow3x3>
+[[gnu::always_inline]] inline int64_t DecideBlock(const RowPassFrame& pass, int32_t y, int32_t block) {
+    typename Ops::Vector selected = ImpulseLanes<Ops>(pass, y, block);
+    if (Ops::ByteMask(selected) == 0) {
+        return 0;
+    }
+    if (pass.gate) {
+        selected = PassGate<Ops>(pass, y, block, selected);
+    }
+    return ReplaceLanes<Ops, kWindow3x3>(pass, y, block, selected);
+}
+
+// The full tests of the pending blocks of row y, after the row's sweep:
+// the sweep itself only notes them, without a branch that would be as good
+// as random.
+template <class Ops, bool kWindow3x3>
+[[gnu::noinline]] int64_t DecidePendingBlocks(const RowPassFrame& pass, int32_t y, int32_t count) {
+    int64_t replaced = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        replaced += DecideBlock<Ops, kWindow3x3>(pass, y, pass.pending_blocks[i]);
+    }
+    return replaced;
+}
+
+// What one sweep of a row does besides copying it and keeping its lumas.
+enum class Sweep {
+    kCopy,             // the top rows, whose second difference is zero
+    kDifference,       // also the second difference d rows up
+    kDifferenceDecide  // and the decisions 2d rows up
+};
+
+// The ring rows one sweep of a row reads and writes.
+struct SweepRings {
+    int16_t* lumas;               // of the row swept
+    const int16_t* middle_lumas;  // d rows up
+    const int16_t* top_lumas;     // 2d rows up
+    int16_t* diffs;               // second differences of the row d rows up
+    const int16_t* decided_diffs;  // those of the row decided, 2d rows up
+};
+
+template <class Ops, Sweep kSweep>
+[[gnu::always_inline]] inline void SweepBlock(const SweepRings& rings, const Pixel* source, Pixel* target,
+                                              int32_t block, const LumaMasks<Ops>& masks,
+                                              typename Ops::Vector magnitude_limit, int32_t* pending_blocks,
+                                              int32_t& pending) {
+    const int32_t lane = block * Ops::kLanes;
+    const typename Ops::Vector bottom = CopyAndGatherLumas<Ops>(source, target, masks);
+    Ops::StoreAligned(rings.lumas + lane, bottom);
+    if constexpr (kSweep != Sweep::kCopy) {
+        // 2 * centre - above - below in 16-bit lanes: the wrap-around is
+        // the definition's own.
+        const typename Ops::Vector centre = Ops::LoadAligned(rings.middle_lumas + lane);
+        const typename Ops::Vector outer = Ops::Add(Ops::LoadAligned(rings.top_lumas + lane), bottom);
+        Ops::StoreAligned(rings.diffs + lane, Ops::Sub(Ops::Add(centre, centre), outer));
+    }
+    if constexpr (kSweep == Sweep::kDifferenceDecide) {
+        pending_blocks[pending] = block;
+        pending += AnyLargeDifference<Ops>(rings.decided_diffs + lane, magnitude_limit) ? 1 : 0;
+    }
+}
+
+constexpr size_t kCacheLineBytes = 64;
+
+// The gate reads the neighbour frames only at the few blocks that get that
+// far, scattered over frames that are not in the cache: their rows are
+// fetched ahead, 2d rows before the decisions need them.
+void PrefetchNeighbourRows(const RowPassFrame& pass, int32_t row) {
+    const FrameGeometry& geometry = pass.job.geometry;
+    const auto* prev = reinterpret_cast<const char*>(RowOf(pass.job.prev_image, geometry, row));
+    const auto* next = reinterpret_cast<const char*>(RowOf(pass.job.next_image, geometry, row));
+    const size_t row_bytes = static_cast<size_t>(geometry.width) * sizeof(Pixel);
+    for (size_t offset = 0; offset < row_bytes; offset += kCacheLineBytes) {
+        __builtin_prefetch(prev + offset);
+        __builtin_prefetch(next + offset);
+    }
+}
+
+// Copies row `row`, keeps its lumas, and as the stage says computes the
+// second differences of row - d and decides row - 2d, block by block.
+template <class Ops, Sweep kSweep, bool kWindow3x3>
+int64_t SweepRow(const RowPassFrame& pass, int32_t row) {
+    const MedianPassJob& job = pass.job;
+    const FrameGeometry& geometry = job.geometry;
+    const int32_t d = pass.row_step;
+    const Pixel* source = RowOf(job.source, geometry, row);
+    Pixel* target = RowOf(job.target, geometry, row);
+    const SweepRings rings{pass.luma_ring[row % kRingRows], pass.luma_ring[(row - d + kRingRows) % kRingRows],
+                           pass.luma_ring[(row - 2 * d + kRingRows) % kRingRows],
+                           pass.diff_ring[(row - d + kRingRows) % kRingRows],
+                           pass.diff_ring[(row - 2 * d + kRingRows) % kRingRows]};
+    if (pass.gate) {
+        PrefetchNeighbourRows(pass, row);
+    }
+    const typename Ops::Vector magnitude_limit = Ops::Splat(pass.magnitude_limit);
+    const LumaMasks<Ops> masks = LumaMasks<Ops>::Make();
+    // Locals, not reads of `pass`: the stores of the loop could otherwise
+    // alias them, and the 32-bit build has few registers to spare.
+    int32_t* const pending_blocks = pass.pending_blocks;
+    const int32_t full_blocks = pass.full_blocks;
+    int32_t pending = 0;
+    const Pixel* block_source = source + 1;
+    Pixel* block_target = target + 1;
+    for (int32_t block = 0; block < full_blocks; ++block) {
+        SweepBlock<Ops, kSweep>(rings, block_source, block_target, block, masks, magnitude_limit, pending_blocks,
+                                pending);
+        block_source += Ops::kLanes;
+        block_target += Ops::kLanes;
+    }
+    if (pass.blocks > full_blocks) {
+        SweepBlock<Ops, kSweep>(rings, source + pass.last_block_column, target + pass.last_block_column, full_blocks,
+                                masks, magnitude_limit, pending_blocks, pending);
+    }
+    target[0] = source[0];
+    target[geometry.width - 1] = source[geometry.width - 1];
+    if (pending == 0) {
+        return 0;
+    }
+    return DecidePendingBlocks<Ops, kWindow3x3>(pass, row - 2 * d, pending);
+}
+
+// Whether any pixel can change at all with these thresholds and this size.
+bool AnyPixelCanChange(const MedianPassJob& job, int32_t row_step, bool gate) {
+    const FrameGeometry& geometry = job.geometry;
+    const int32_t least_rows = 4 * row_step + 1;
+    return geometry.width >= 3 && geometry.height >= least_rows && job.median_threshold < kMagnitudeCeiling &&
+           !(gate && job.temporal_threshold > kLumaDistanceCeiling);
+}
+
+template <class Ops>
+RowPassFrame ResolvePass(const MedianPassJob& job, int32_t row_step, bool gate) {
+    static constexpr LaneColumns<Ops::kLanes> kColumns{};
+    const int32_t inner_columns = job.geometry.width - 2;
+    const int32_t full_blocks = inner_columns / Ops::kLanes;
+    const int32_t remaining = inner_columns - full_blocks * Ops::kLanes;
+    // A negative threshold acts as 0: the alternation test already rejects
+    // the one magnitude, 0, that only a negative threshold would let by.
+    const int32_t magnitude_limit = job.median_threshold < 0 ? 0 : job.median_threshold;
+    // A threshold of 0 or less stops nothing at the gate.
+    const bool gate_stops = gate && job.temporal_threshold > 0;
+    RowPassFrame pass{job,
+                      row_step,
+                      gate_stops,
+                      full_blocks,
+                      full_blocks + (remaining > 0 ? 1 : 0),
+                      job.geometry.width - 1 - Ops::kLanes,
+                      AsLaneBits(magnitude_limit),
+                      AsLaneBits(gate_stops ? job.temporal_threshold - 1 : 0),
+                      {},
+                      {},
+                      nullptr,
+                      {}};
+    int16_t* scratch = job.buffers->row_scratch;
+    for (int32_t slot = 0; slot < kRingRows; ++slot) {
+        pass.luma_ring[slot] = scratch + slot * job.buffers->row_scratch_pitch;
+        pass.diff_ring[slot] = scratch + (kRingRows + slot) * job.buffers->row_scratch_pitch;
+    }
+    pass.pending_blocks = reinterpret_cast<int32_t*>(scratch + kPendingRow * job.buffers->row_scratch_pitch);
+    // The last block ends at column width - 2; its first pixels belong to
+    // the full block before it.
+    for (int32_t lane = 0; lane < Ops::kLanes; ++lane) {
+        pass.last_block_lanes[lane] = kColumns.pixel[lane] >= Ops::kLanes - remaining ? -1 : 0;
+    }
+    return pass;
+}
+
+template <class Ops, bool kWindow3x3>
+int64_t SweepFrame(const RowPassFrame& pass) {
+    const int32_t d = pass.row_step;
+    const int32_t height = pass.job.geometry.height;
+    int32_t row = 0;
+    for (; row < 2 * d; ++row) {
+        SweepRow<Ops, Sweep::kCopy, kWindow3x3>(pass, row);
+    }
+    for (; row < 4 * d; ++row) {
+        SweepRow<Ops, Sweep::kDifference, kWindow3x3>(pass, row);
+    }
+    int64_t replaced = 0;
+    for (; row < height; ++row) {
+        replaced += SweepRow<Ops, Sweep::kDifferenceDecide, kWindow3x3>(pass, row);
+    }
+    return replaced;
+}
+
+template <class Ops, bool kWindow3x3, bool kField, bool kGate>
+int64_t RowMedianPass(const MedianPassJob& job) {
+    const FrameGeometry& geometry = job.geometry;
+    const MedianPassMode mode{kWindow3x3, kField, kGate};
+    if (geometry.width <= 0 || geometry.height <= 0) {
+        return 0;
+    }
+    // Frames narrower than one block, and buffers that do not serve the
+    // frame's width, go the plain way.
+    if (geometry.width - 2 < Ops::kLanes || job.buffers->row_scratch == nullptr ||
+        job.buffers->row_scratch_pitch < geometry.width) {
+        return MedianPass(job, mode);
+    }
+    const int32_t d = kField ? kFieldRowStep : kProgressiveRowStep;
+    if (!AnyPixelCanChange(job, d, kGate)) {
+        CopyRows(job, 0, geometry.height);
+        return 0;
+    }
+    return SweepFrame<Ops, kWindow3x3>(ResolvePass<Ops>(job, d, kGate));
+}
+
+template <class Ops>
+void InstallRowMedianPasses(KernelTable& table) {
+    auto& entries = table.median_pass;
+    entries[kCrossWindow][kAdjacentRows][kNoGate] = RowMedianPass<Ops, false, false, false>;
+    entries[kCrossWindow][kAdjacentRows][kWithGate] = RowMedianPass<Ops, false, false, true>;
+    entries[kCrossWindow][kFieldRows][kNoGate] = RowMedianPass<Ops, false, true, false>;
+    entries[kCrossWindow][kFieldRows][kWithGate] = RowMedianPass<Ops, false, true, true>;
+    entries[kSquareWindow][kAdjacentRows][kNoGate] = RowMedianPass<Ops, true, false, false>;
+    entries[kSquareWindow][kAdjacentRows][kWithGate] = RowMedianPass<Ops, true, false, true>;
+    entries[kSquareWindow][kFieldRows][kNoGate] = RowMedianPass<Ops, true, true, false>;
+    entries[kSquareWindow][kFieldRows][kWithGate] = RowMedianPass<Ops, true, true, true>;
+}
+
+}  // namespace
+}  // namespace medianfilter::x86

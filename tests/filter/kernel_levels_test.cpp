@@ -1,0 +1,346 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <climits>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "filter/filter_state.h"
+#include "filter/frame_sequence.h"
+#include "filter/settings.h"
+#include "filter/work_buffers.h"
+#include "tests/filter/kernel_levels.h"
+
+namespace medianfilter::testing {
+namespace {
+
+enum class Content { kNoise, kExtremes, kFewLumas, kImpulses, kFlat };
+constexpr std::array<Content, 5> kContents = {Content::kNoise, Content::kExtremes, Content::kFewLumas,
+                                              Content::kImpulses, Content::kFlat};
+
+const char* ContentName(Content content) {
+    switch (content) {
+        case Content::kNoise:
+            return "noise";
+        case Content::kExtremes:
+            return "extremes";
+        case Content::kFewLumas:
+            return "few lumas";
+        case Content::kImpulses:
+            return "impulses";
+        case Content::kFlat:
+            return "flat";
+    }
+    return "?";
+}
+
+constexpr int16_t kFlatLuma = 812;
+constexpr int32_t kImpulseOneIn = 7;
+
+int16_t LumaOf(Content content, std::mt19937& random, int32_t x, int32_t y) {
+    switch (content) {
+        case Content::kNoise:
+            return static_cast<int16_t>(std::uniform_int_distribution<int32_t>(INT16_MIN, INT16_MAX)(random));
+        case Content::kExtremes: {
+            static constexpr std::array<int16_t, 4> kExtremeLumas = {INT16_MIN, INT16_MIN + 1, INT16_MAX - 1,
+                                                                     INT16_MAX};
+            return kExtremeLumas[std::uniform_int_distribution<size_t>(0, kExtremeLumas.size() - 1)(random)];
+        }
+        case Content::kFewLumas:
+            // Ties in most windows: the tie order decides whose colour wins.
+            return static_cast<int16_t>(std::uniform_int_distribution<int32_t>(0, 3)(random));
+        case Content::kImpulses: {
+            const int32_t smooth = 1000 + 13 * x + 7 * y;
+            if (std::uniform_int_distribution<int32_t>(0, kImpulseOneIn - 1)(random) != 0) {
+                return static_cast<int16_t>(smooth);
+            }
+            const int32_t height = std::uniform_int_distribution<int32_t>(-30000, 30000)(random);
+            return static_cast<int16_t>(static_cast<uint16_t>(smooth + height));
+        }
+        case Content::kFlat:
+            return kFlatLuma;
+    }
+    return 0;
+}
+
+// Colour differences of their own per pixel, so that a wrong candidate
+// shows; the padding gets noise too, so that a kernel reading it shows.
+void Paint(PlacedImage& image, Content content, uint32_t seed) {
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int32_t> any(INT16_MIN, INT16_MAX);
+    const FrameGeometry& geometry = image.geometry();
+    for (int32_t y = 0; y < geometry.height; ++y) {
+        for (int32_t x = 0; x < geometry.stride; ++x) {
+            const int16_t luma = x < geometry.width ? LumaOf(content, random, x, y) : static_cast<int16_t>(any(random));
+            image.at(x, y) = Pixel{luma, static_cast<int16_t>(any(random)), static_cast<int16_t>(any(random))};
+        }
+    }
+}
+
+// A neighbour frame whose lumas lie on both sides of the gate threshold
+// around the source's: equal, one short of it, at it, one past it, or
+// anything at all.
+void PaintNeighbour(PlacedImage& neighbour, const PlacedImage& source, int32_t temporal_threshold, uint32_t seed) {
+    std::mt19937 random(seed);
+    const int64_t t = temporal_threshold;
+    const std::array<int64_t, 7> offsets = {0, t - 1, t, t + 1, -(t - 1), -t, -(t + 1)};
+    std::uniform_int_distribution<size_t> pick(0, offsets.size());
+    std::uniform_int_distribution<int32_t> any(INT16_MIN, INT16_MAX);
+    const FrameGeometry& geometry = source.geometry();
+    for (int32_t y = 0; y < geometry.height; ++y) {
+        for (int32_t x = 0; x < geometry.stride; ++x) {
+            const size_t choice = pick(random);
+            int64_t luma = choice == offsets.size() ? any(random) : source.at(x, y).y + offsets[choice];
+            if (luma < INT16_MIN || luma > INT16_MAX) {
+                luma = any(random);
+            }
+            neighbour.at(x, y) = Pixel{static_cast<int16_t>(luma), static_cast<int16_t>(any(random)), 0};
+        }
+    }
+}
+
+struct KernelSlot {
+    MedianWindow window;
+    PassRows rows;
+    TemporalGate gate;
+};
+
+std::vector<KernelSlot> AllKernelSlots() {
+    std::vector<KernelSlot> slots;
+    for (MedianWindow window : {kCrossWindow, kSquareWindow}) {
+        for (PassRows rows : {kAdjacentRows, kFieldRows}) {
+            for (TemporalGate gate : {kNoGate, kWithGate}) {
+                slots.push_back(KernelSlot{window, rows, gate});
+            }
+        }
+    }
+    return slots;
+}
+
+std::string SlotName(const KernelSlot& slot) {
+    return std::string(slot.window == kSquareWindow ? "3x3" : "cross") +
+           (slot.rows == kFieldRows ? " field" : " adjacent") + (slot.gate == kWithGate ? " gated" : "");
+}
+
+MedianPassKernel KernelAt(const KernelTable& table, const KernelSlot& slot) {
+    return table.median_pass[slot.window][slot.rows][slot.gate];
+}
+
+// The images of one differential case.
+struct CaseImages {
+    CaseImages(const FrameGeometry& geometry, Content content, uint32_t seed, int32_t temporal_threshold,
+               Placement placement)
+        : source(geometry, placement), prev(geometry, placement), next(geometry, Placement::kFlush) {
+        Paint(source, content, seed);
+        PaintNeighbour(prev, source, temporal_threshold, seed + 1);
+        PaintNeighbour(next, source, temporal_threshold, seed + 2);
+    }
+    PlacedImage source;
+    PlacedImage prev;
+    PlacedImage next;
+};
+
+struct Thresholds {
+    int32_t median;
+    int32_t temporal;
+};
+
+class KernelLevel : public ::testing::TestWithParam<CpuLevel> {
+protected:
+    void SetUp() override {
+        if (!ProcessorRuns(GetParam())) {
+            GTEST_SKIP() << SkipMessage(GetParam());
+        }
+        table_ = SelectKernels(GetParam());
+    }
+
+    // Runs one kernel slot at this level and as the reference and compares
+    // every slot of the target and the count. Returns whether they agree.
+    bool MatchesReference(const KernelSlot& slot, const CaseImages& images, const Thresholds& thresholds,
+                          Placement target_placement, const std::string& what) {
+        const bool gated = slot.gate == kWithGate;
+        const PlacedImage* prev = gated ? &images.prev : nullptr;
+        const PlacedImage* next = gated ? &images.next : nullptr;
+        const PassOutcome expected = RunMedianKernel(KernelAt(reference_, slot), images.source, prev, next,
+                                                     thresholds.median, thresholds.temporal, target_placement);
+        const PassOutcome actual = RunMedianKernel(KernelAt(table_, slot), images.source, prev, next,
+                                                   thresholds.median, thresholds.temporal, target_placement);
+        const std::string difference = FirstDifference(expected.target, actual.target, images.source.geometry());
+        if (difference.empty() && expected.replaced == actual.replaced) {
+            return true;
+        }
+        ADD_FAILURE() << CpuLevelName(GetParam()) << " " << SlotName(slot) << ", " << what << ", thresholds "
+                      << thresholds.median << "/" << thresholds.temporal << ": "
+                      << (difference.empty() ? "same pixels" : "first difference at " + difference) << ", replaced "
+                      << actual.replaced << " instead of " << expected.replaced;
+        return false;
+    }
+
+    static constexpr int32_t kMaxReportedFailures = 5;
+
+    KernelTable reference_ = ScalarKernels();
+    KernelTable table_{};
+};
+
+TEST_P(KernelLevel, TableHasItsOwnMedianKernelsAtThatLevel) {
+    EXPECT_EQ(table_.level, GetParam());
+    const KernelTable below = SelectKernels(static_cast<CpuLevel>(static_cast<int32_t>(GetParam()) - 1));
+    std::vector<MedianPassKernel> seen;
+    for (const KernelSlot& slot : AllKernelSlots()) {
+        const MedianPassKernel kernel = KernelAt(table_, slot);
+        EXPECT_NE(kernel, KernelAt(reference_, slot)) << SlotName(slot) << " fell back to the scalar kernel";
+        EXPECT_NE(kernel, KernelAt(below, slot)) << SlotName(slot) << " is the kernel of the level below";
+        for (MedianPassKernel other : seen) {
+            EXPECT_NE(kernel, other) << SlotName(slot) << " shares its kernel with another slot";
+        }
+        seen.push_back(kernel);
+    }
+}
+
+// Every width up to 70 (every tail length of both vector widths), heights
+// around the smallest frames that can change in either row step, strides
+// with and without padding, images flush with unreadable memory or off the
+// alignment.
+TEST_P(KernelLevel, EveryGeometryMatchesTheReference) {
+    constexpr int32_t kMaxWidth = 70;
+    const std::array<int32_t, 12> heights = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 13, 20};
+    const std::array<int32_t, 2> paddings = {0, 3};
+    const std::array<Thresholds, 3> thresholds = {{{0, 0}, {400, 120}, {41, 7}}};
+    int32_t failures = 0;
+    uint32_t seed = 1;
+    for (int32_t width = 1; width <= kMaxWidth; ++width) {
+        for (int32_t height : heights) {
+            for (int32_t padding : paddings) {
+                const FrameGeometry geometry{width, height, width + padding};
+                const Placement placement = kPlacements[(width + height + padding) % kPlacements.size()];
+                const Placement target_placement = kPlacements[(width + padding) % kPlacements.size()];
+                const Content content = width % 2 == 0 ? Content::kNoise : Content::kImpulses;
+                for (const Thresholds& threshold : thresholds) {
+                    const CaseImages images(geometry, content, ++seed, threshold.temporal, placement);
+                    const std::string what = std::to_string(width) + "x" + std::to_string(height) + " stride " +
+                                             std::to_string(geometry.stride) + " " + ContentName(content);
+                    for (const KernelSlot& slot : AllKernelSlots()) {
+                        if (!MatchesReference(slot, images, threshold, target_placement, what) &&
+                            ++failures >= kMaxReportedFailures) {
+                            return;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The thresholds come unchecked from the host: every int32 must give the
+// reference's answer, around the edges of the 16-bit magnitude and the
+// 17-bit luma distance included.
+TEST_P(KernelLevel, ThresholdExtremesMatchTheReference) {
+    const std::array<int32_t, 11> extremes = {INT32_MIN, -1, 0, 1, 2, 32767, 32768, 65535, 65536, 65537, INT32_MAX};
+    const std::array<FrameGeometry, 2> geometries = {{{37, 14, 41}, {70, 11, 70}}};
+    int32_t failures = 0;
+    uint32_t seed = 1000;
+    for (const FrameGeometry& geometry : geometries) {
+        for (Content content : kContents) {
+            for (int32_t median : extremes) {
+                for (int32_t temporal : extremes) {
+                    const Thresholds threshold{median, temporal};
+                    const CaseImages images(geometry, content, ++seed, temporal, Placement::kFlush);
+                    const std::string what = std::to_string(geometry.width) + "x" + std::to_string(geometry.height) +
+                                             " " + ContentName(content);
+                    for (const KernelSlot& slot : AllKernelSlots()) {
+                        if (!MatchesReference(slot, images, threshold, Placement::kOffset2, what) &&
+                            ++failures >= kMaxReportedFailures) {
+                            return;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Magnitudes right at the vector form's limits: second differences of
+// -32768, 32767 and 32768 - 65536 around thresholds just below and at them.
+TEST_P(KernelLevel, MagnitudeEdgesMatchTheReference) {
+    const FrameGeometry geometry{40, 12, 40};
+    // Lumas whose second differences wrap to the ends of the 16-bit range.
+    const std::array<std::array<int16_t, 3>, 4> columns = {{
+        {0, -16384, 0},       // -32768
+        {0, 16383, -1},       // 32767
+        {-32768, 0, -32768},  // 65536 -> 0
+        {32767, -32768, 32767},
+    }};
+    int32_t failures = 0;
+    for (const auto& column : columns) {
+        CaseImages images(geometry, Content::kFlat, 7, 0, Placement::kFlush);
+        for (int32_t y = 0; y < geometry.height; ++y) {
+            for (int32_t x = 0; x < geometry.width; ++x) {
+                images.source.at(x, y).y = column[static_cast<size_t>((y + x % 3) % 3)];
+                images.source.at(x, y).cb = static_cast<int16_t>(x * 31 + y);
+            }
+        }
+        for (int32_t median : {32766, 32767, 32768, 0, -1}) {
+            for (const KernelSlot& slot : AllKernelSlots()) {
+                if (!MatchesReference(slot, images, Thresholds{median, 0}, Placement::kFlush, "wrapping column") &&
+                    ++failures >= kMaxReportedFailures) {
+                    return;
+                }
+            }
+        }
+    }
+}
+
+// A large frame with the vector paths doing most of the work, many seeds.
+TEST_P(KernelLevel, LargerFramesMatchTheReference) {
+    const FrameGeometry geometry{173, 61, 180};
+    int32_t failures = 0;
+    uint32_t seed = 5000;
+    for (Content content : kContents) {
+        for (const Thresholds& threshold : {Thresholds{400, 120}, Thresholds{0, 0}, Thresholds{2000, 1}}) {
+            const CaseImages images(geometry, content, ++seed, threshold.temporal, Placement::kOffset4);
+            for (const KernelSlot& slot : AllKernelSlots()) {
+                if (!MatchesReference(slot, images, threshold, Placement::kFlush, ContentName(content)) &&
+                    ++failures >= kMaxReportedFailures) {
+                    return;
+                }
+            }
+        }
+    }
+}
+
+// Scratch rows narrower than the frame (buffers grown for a smaller one):
+// the row-wise form must not run past them, and the frame still comes out
+// as the reference makes it.
+TEST_P(KernelLevel, ScratchNarrowerThanTheFrameGivesTheReference) {
+    const FrameGeometry frame{70, 12, 72};
+    const FrameGeometry narrower{20, 12, 20};
+    constexpr Thresholds kThresholds{40, 12};
+    const CaseImages images(frame, Content::kImpulses, 77, kThresholds.temporal, Placement::kFlush);
+    WorkBuffers buffers{};
+    ASSERT_TRUE(Ensure(buffers, narrower));
+    ASSERT_LT(buffers.row_scratch_pitch, frame.width);
+    for (const KernelSlot& slot : AllKernelSlots()) {
+        const bool gated = slot.gate == kWithGate;
+        std::vector<std::vector<Pixel>> targets;
+        std::vector<int64_t> counts;
+        for (const KernelTable* table : {&reference_, &table_}) {
+            PlacedImage target(frame, Placement::kFlush);
+            const MedianPassJob job{images.source.data(), target.data(),  gated ? images.prev.data() : nullptr,
+                                    gated ? images.next.data() : nullptr, frame, kThresholds.median, kThresholds.temporal, &buffers};
+            counts.push_back(KernelAt(*table, slot)(job));
+            targets.push_back(target.Contents());
+        }
+        EXPECT_EQ(FirstDifference(targets[0], targets[1], frame), "") << SlotName(slot);
+        EXPECT_EQ(counts[0], counts[1]) << SlotName(slot);
+        EXPECT_GT(counts[0], 0) << SlotName(slot) << ": the frame should have impulses to replace";
+    }
+    Release(buffers);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, KernelLevel, ::testing::ValuesIn(kVectorLevels),
+                         [](const ::testing::TestParamInfo<CpuLevel>& info) { return LevelTestName(info.param); });
+
+}  // namespace
+}  // namespace medianfilter::testing

@@ -1,0 +1,193 @@
+#include "wintest/kernel_level_checks.h"
+
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "filter/kernels.h"
+#include "filter/work_buffers.h"
+#include "wintest/guarded_block.h"
+
+namespace wintest {
+namespace {
+
+using medianfilter::CpuLevel;
+using medianfilter::FrameGeometry;
+using medianfilter::KernelTable;
+using medianfilter::MedianPassJob;
+using medianfilter::MedianPassKernel;
+using medianfilter::Pixel;
+
+constexpr Pixel kTargetMarker{-0x2222, 0x0666, -0x0666};
+constexpr int32_t kImpulseOneIn = 9;
+
+struct Thresholds {
+    int32_t median;
+    int32_t temporal;
+};
+
+// The host's layout: (height - 1) * stride + width pixels, the last one
+// right before an inaccessible page.
+std::size_t SlotCount(const FrameGeometry& geometry) {
+    return static_cast<std::size_t>(geometry.height - 1) * static_cast<std::size_t>(geometry.stride) +
+           static_cast<std::size_t>(geometry.width);
+}
+
+class GuardedImage {
+public:
+    explicit GuardedImage(const FrameGeometry& geometry)
+        : slots_(SlotCount(geometry)), block_(slots_ * sizeof(Pixel)) {}
+    Pixel* data() { return reinterpret_cast<Pixel*>(block_.data()); }
+    const Pixel* data() const { return reinterpret_cast<const Pixel*>(block_.data()); }
+    std::size_t slots() const { return slots_; }
+    std::vector<Pixel> Slots() const { return std::vector<Pixel>(data(), data() + slots_); }
+
+private:
+    std::size_t slots_;
+    GuardedBlock block_;
+};
+
+// Noise over the whole luma range or a smooth ramp with impulses in it,
+// every pixel with colours of its own; neighbours near the source's lumas.
+void Paint(GuardedImage& source, GuardedImage& prev, GuardedImage& next, bool noise, uint32_t seed) {
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int32_t> any(INT16_MIN, INT16_MAX);
+    std::uniform_int_distribution<int32_t> nearby(-200, 200);
+    std::uniform_int_distribution<int32_t> impulse(0, kImpulseOneIn - 1);
+    for (std::size_t i = 0; i < source.slots(); ++i) {
+        int32_t luma = noise ? any(random) : 1000 + static_cast<int32_t>(i % 61) * 9;
+        if (!noise && impulse(random) == 0) {
+            luma += nearby(random) * 100;
+        }
+        source.data()[i] = Pixel{static_cast<int16_t>(luma), static_cast<int16_t>(any(random)),
+                                 static_cast<int16_t>(any(random))};
+        prev.data()[i] = Pixel{static_cast<int16_t>(luma + nearby(random)), 0, 0};
+        next.data()[i] = Pixel{static_cast<int16_t>(luma + nearby(random)), 0, 0};
+    }
+}
+
+struct PassResult {
+    std::vector<Pixel> target;
+    int64_t replaced;
+};
+
+PassResult RunKernel(MedianPassKernel kernel, const FrameGeometry& geometry, const GuardedImage& source,
+                     const GuardedImage* prev, const GuardedImage* next, const Thresholds& thresholds) {
+    GuardedImage target(geometry);
+    for (std::size_t i = 0; i < target.slots(); ++i) {
+        target.data()[i] = kTargetMarker;
+    }
+    medianfilter::WorkBuffers buffers{};
+    medianfilter::Ensure(buffers, geometry);
+    const MedianPassJob job{source.data(),
+                            target.data(),
+                            prev != nullptr ? prev->data() : nullptr,
+                            next != nullptr ? next->data() : nullptr,
+                            geometry,
+                            thresholds.median,
+                            thresholds.temporal,
+                            &buffers};
+    const int64_t replaced = kernel(job);
+    medianfilter::Release(buffers);
+    return PassResult{target.Slots(), replaced};
+}
+
+struct Slot {
+    medianfilter::MedianWindow window;
+    medianfilter::PassRows rows;
+    medianfilter::TemporalGate gate;
+};
+
+constexpr Slot kSlots[] = {
+    {medianfilter::kCrossWindow, medianfilter::kAdjacentRows, medianfilter::kNoGate},
+    {medianfilter::kCrossWindow, medianfilter::kAdjacentRows, medianfilter::kWithGate},
+    {medianfilter::kCrossWindow, medianfilter::kFieldRows, medianfilter::kNoGate},
+    {medianfilter::kCrossWindow, medianfilter::kFieldRows, medianfilter::kWithGate},
+    {medianfilter::kSquareWindow, medianfilter::kAdjacentRows, medianfilter::kNoGate},
+    {medianfilter::kSquareWindow, medianfilter::kAdjacentRows, medianfilter::kWithGate},
+    {medianfilter::kSquareWindow, medianfilter::kFieldRows, medianfilter::kNoGate},
+    {medianfilter::kSquareWindow, medianfilter::kFieldRows, medianfilter::kWithGate},
+};
+
+MedianPassKernel At(const KernelTable& table, const Slot& slot) {
+    return table.median_pass[slot.window][slot.rows][slot.gate];
+}
+
+std::string SlotName(const Slot& slot) {
+    return std::string(slot.window == medianfilter::kSquareWindow ? "3x3" : "cross") +
+           (slot.rows == medianfilter::kFieldRows ? " field" : " adjacent") +
+           (slot.gate == medianfilter::kWithGate ? " gated" : "");
+}
+
+void CheckOwnKernels(CpuLevel level, CheckLog& log) {
+    const KernelTable table = medianfilter::SelectKernels(level);
+    const KernelTable scalar = medianfilter::ScalarKernels();
+    const KernelTable below = medianfilter::SelectKernels(static_cast<CpuLevel>(static_cast<int32_t>(level) - 1));
+    log.Expect(table.level == level, "the table is of the level asked for");
+    for (const Slot& slot : kSlots) {
+        log.Expect(At(table, slot) != At(scalar, slot) && At(table, slot) != At(below, slot),
+                   SlotName(slot) + " is the level's own kernel");
+    }
+}
+
+// Widths through every tail of both vector widths, heights around the
+// smallest frames that can change, thresholds at the edges of the lanes.
+void CheckFrames(CpuLevel level, CheckLog& log) {
+    const KernelTable table = medianfilter::SelectKernels(level);
+    const KernelTable scalar = medianfilter::ScalarKernels();
+    const int32_t widths[] = {1, 2, 3, 9, 10, 11, 17, 18, 19, 25, 34, 35, 50, 70};
+    const int32_t heights[] = {1, 4, 5, 8, 9, 10, 23};
+    const Thresholds thresholds[] = {{400, 120}, {0, 0},         {-1, -1},        {INT32_MIN, INT32_MIN},
+                                     {32767, 65535}, {32768, 65536}, {INT32_MAX, INT32_MAX}};
+    uint32_t seed = 1;
+    for (const Slot& slot : kSlots) {
+        std::string first_difference;
+        int32_t cases = 0;
+        for (int32_t width : widths) {
+            for (int32_t height : heights) {
+                const FrameGeometry geometry{width, height, width + (width % 3)};
+                GuardedImage source(geometry);
+                GuardedImage prev(geometry);
+                GuardedImage next(geometry);
+                Paint(source, prev, next, width % 2 == 0, ++seed);
+                const bool gated = slot.gate == medianfilter::kWithGate;
+                for (const Thresholds& threshold : thresholds) {
+                    ++cases;
+                    const PassResult expected = RunKernel(At(scalar, slot), geometry, source, gated ? &prev : nullptr,
+                                                          gated ? &next : nullptr, threshold);
+                    const PassResult actual = RunKernel(At(table, slot), geometry, source, gated ? &prev : nullptr,
+                                                        gated ? &next : nullptr, threshold);
+                    if (first_difference.empty() &&
+                        (expected.target != actual.target || expected.replaced != actual.replaced)) {
+                        first_difference = std::to_string(width) + "x" + std::to_string(height) + " thresholds " +
+                                           std::to_string(threshold.median) + "/" +
+                                           std::to_string(threshold.temporal);
+                    }
+                }
+            }
+        }
+        log.Expect(first_difference.empty(), SlotName(slot) + ": " + std::to_string(cases) +
+                                                 " frames as the scalar kernel" +
+                                                 (first_difference.empty() ? "" : ", first apart: " + first_difference));
+    }
+}
+
+}  // namespace
+
+void RunKernelLevelChecks(CheckLog& log) {
+    for (CpuLevel level : {CpuLevel::kSse2, CpuLevel::kAvx2}) {
+        const std::string name = std::string("kernels at level ") + medianfilter::CpuLevelName(level);
+        if (static_cast<int32_t>(medianfilter::DetectCpuLevel()) < static_cast<int32_t>(level)) {
+            log.BeginCase(name + ": skipped, this processor lacks it");
+            continue;
+        }
+        log.BeginCase(name);
+        CheckOwnKernels(level, log);
+        CheckFrames(level, log);
+    }
+}
+
+}  // namespace wintest
