@@ -55,6 +55,12 @@ public:
         }
     }
 
+    // An interpolated row's second difference is 2 * ((a + b) / 2) - a - b:
+    // -1, 0 or 1, so at a level of 1 or more it never counts and is not
+    // worked out. (Every odd row but the last is interpolated; the last, a
+    // copy of the row above, is never counted.)
+    bool MayCount(int32_t row, int32_t comb_level) const { return row % 2 == 0 || comb_level < 1; }
+
     [[gnu::always_inline]] typename Lanes::Vector Lumas(const RowScan<Lanes>& scan, int32_t x, int16_t* lumas) const {
         constexpr int32_t lanes = Lanes::kLanes;
         if (x >= whole_pixels_) [[unlikely]] {

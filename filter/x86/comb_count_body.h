@@ -165,6 +165,7 @@ class ImageRows {
 public:
     ImageRows(const FrameGeometry& geometry, const Pixel* image) : stride_(geometry.stride), image_(image) {}
     void Begin(int32_t row, int32_t /*whole_pixels*/) { row_ = image_ + row * stride_; }
+    bool MayCount(int32_t /*row*/, int32_t /*comb_level*/) const { return true; }
     [[gnu::always_inline]] typename Lanes::Vector Lumas(const RowScan<Lanes>& scan, int32_t x, int16_t* lumas) const {
         return GatherBlock(scan, row_, x, lumas);
     }
@@ -178,13 +179,13 @@ private:
 // The raw count over the rows that `rows` hands over, one by one from the
 // top: the row above each is counted in the sweep that gathers it.
 template <class Lanes, class Rows>
-int32_t CountRawRows(const RowScan<Lanes>& scan, Rows& rows) {
+int32_t CountRawRows(const RowScan<Lanes>& scan, int32_t comb_level, Rows& rows) {
     const int32_t height = scan.geometry.height;
     int32_t count = 0;
     for (int32_t row = 0; row < height; ++row) {
         rows.Begin(row, scan.whole_blocks * Lanes::kLanes);
         const SweepSlots slots = SlotsForRow(scan, row);
-        if (row < 2) {
+        if (row < 2 || !rows.MayCount(row - 1, comb_level)) {
             for (int32_t x = 0; x < scan.padded_width; x += Lanes::kLanes) {
                 rows.Lumas(scan, x, slots.lumas);
             }
@@ -209,7 +210,7 @@ int32_t CountCombsRawByRows(const CombCountJob& job) {
     const RowScan<Lanes> scan = MakeRowScan<Lanes>(geometry, job.comb_level, *job.buffers, job.map);
     ClearMapEnds(scan);
     ImageRows<Lanes> rows(geometry, job.image);
-    return CountRawRows(scan, rows);
+    return CountRawRows(scan, job.comb_level, rows);
 }
 
 // Builds the bob image and counts it in the same sweep.
@@ -221,7 +222,7 @@ int32_t BobCountByRows(const BobCountJob& job) {
     }
     const RowScan<Lanes> scan = MakeRowScan<Lanes>(geometry, job.comb_level, *job.buffers, nullptr);
     BobRows<Lanes> rows(job);
-    return CountRawRows(scan, rows);
+    return CountRawRows(scan, job.comb_level, rows);
 }
 
 template <class Lanes>
