@@ -1,152 +1,119 @@
-// Runs whole frames of arbitrary geometry, settings and content through the
-// per-frame sequence, on buffers exactly as large as the host's, and checks
-// what must hold whatever the input: nothing is touched outside the pixels
-// in use, and a single pass only ever moves a pixel within its window.
-#include <array>
+// Runs frames of arbitrary geometry, settings, content and host answers
+// through the per-frame sequence of filter instances, one per instruction-set
+// level that the processor has, several frames per input, with the settings
+// changed and the derived parameters recomputed between frames at any moment.
+// The buffers are exactly as large as the host's. Every level must give the
+// scalar reference's result bit for bit, and the reference's result must keep
+// the rules that hold whatever the input.
+#include <algorithm>
 #include <cstdint>
-#include <cstdlib>
+#include <memory>
 #include <vector>
 
-#include "filter/frame_sequence.h"
+#include "filter/kernels.h"
+#include "fuzz/frame_checks.h"
+#include "fuzz/frame_plan.h"
 #include "fuzz/fuzz_input.h"
+#include "fuzz/host_frame.h"
+#include "fuzz/kernel_comparison.h"
+#include "fuzz/level_run.h"
 
 namespace medianfilter::fuzz {
 namespace {
 
-constexpr int32_t kMaxFuzzWidth = 48;
-constexpr int32_t kMaxExtraStride = 4;
-constexpr int32_t kTallFrameChance = 16;  // one in this many frames is near the row limit
-constexpr int32_t kMaxShortHeight = 40;
-constexpr int32_t kTallHeightSpan = 8;
-// The rows the plug-in prepares for when it starts; taller frames grow it.
-constexpr int32_t kInitialRows = 580;
-constexpr int32_t kMaxFrameCount = 4;
-constexpr Pixel kPadding{0x5151, 0x5151, 0x5151};
+constexpr int32_t kMaxFramesPerInput = 4;
+// Frames after the one that reaches this many pixels are left out, so that
+// an input with a big frame stays fast.
+constexpr int64_t kMaxPixelsPerInput = int64_t{1} << 20;
+constexpr int32_t kNoKernelsChance = 32;
+constexpr int32_t kFailingAllocationsChance = 8;
+constexpr int32_t kNewGeometryChance = 3;
 
-FrameGeometry ReadGeometry(FuzzInput& input) {
-    const int32_t width = input.Range(0, kMaxFuzzWidth);
-    const int32_t stride = width + input.Range(0, kMaxExtraStride);
-    const bool tall = input.Range(0, kTallFrameChance - 1) == 0;
-    const int32_t height = tall ? kInitialRows - kTallHeightSpan / 2 + input.Range(0, kTallHeightSpan)
-                                : input.Range(0, kMaxShortHeight);
-    return FrameGeometry{width, height, stride};
-}
-
-// An image exactly height * stride pixels long, padding marked.
-std::vector<Pixel> ReadImage(FuzzInput& input, const FrameGeometry& geometry) {
-    std::vector<Pixel> image(static_cast<size_t>(geometry.height) * static_cast<size_t>(geometry.stride), kPadding);
-    for (int32_t y = 0; y < geometry.height; ++y) {
-        for (int32_t x = 0; x < geometry.width; ++x) {
-            image[static_cast<size_t>(PixelIndex(geometry, x, y))] =
-                Pixel{input.Luma(), input.Sample(), input.Sample()};
-        }
-    }
-    return image;
-}
-
-class ClipServices final : public FrameServices {
-public:
-    explicit ClipServices(const std::vector<std::vector<Pixel>>& clip, int32_t writing) : clip_(clip), writing_(writing) {}
-    const Pixel* GetFrameImage(int32_t frame_number) override {
-        if (frame_number < 0 || frame_number >= static_cast<int32_t>(clip_.size())) {
-            return nullptr;  // must never be read
-        }
-        return clip_[static_cast<size_t>(frame_number)].data();
-    }
-    int32_t IsWritingOutput() override { return writing_; }
-
-private:
-    const std::vector<std::vector<Pixel>>& clip_;
-    int32_t writing_;
-};
-
-void CheckPaddingUntouched(const FrameGeometry& geometry, const std::vector<Pixel>& image) {
-    for (int32_t y = 0; y < geometry.height; ++y) {
-        for (int32_t x = geometry.width; x < geometry.stride; ++x) {
-            if (image[static_cast<size_t>(PixelIndex(geometry, x, y))] != kPadding) {
-                std::abort();
-            }
-        }
-    }
-}
-
-bool FoundInWindow(const FrameGeometry& geometry, const std::vector<Pixel>& source, const Pixel& pixel, int32_t x,
-                   int32_t y) {
-    for (const int32_t d : {1, 2}) {
-        for (int32_t dy = -d; dy <= d; dy += d) {
-            for (int32_t dx = -1; dx <= 1; ++dx) {
-                const int32_t sx = x + dx;
-                const int32_t sy = y + dy;
-                if (sx >= 0 && sx < geometry.width && sy >= 0 && sy < geometry.height &&
-                    source[static_cast<size_t>(PixelIndex(geometry, sx, sy))] == pixel) {
-                    return true;
+bool SameKernels(const KernelTable& a, const KernelTable& b) {
+    for (int32_t window = 0; window < kMedianWindowCount; ++window) {
+        for (int32_t rows = 0; rows < kPassRowsCount; ++rows) {
+            for (int32_t gate = 0; gate < kTemporalGateCount; ++gate) {
+                if (a.median_pass[window][rows][gate] != b.median_pass[window][rows][gate]) {
+                    return false;
                 }
             }
         }
     }
-    return false;
+    return a.count_combs == b.count_combs && a.count_combs_raw == b.count_combs_raw && a.bob_count == b.bob_count;
 }
 
-void CheckSinglePassStaysInWindow(const FrameGeometry& geometry, const std::vector<Pixel>& source,
-                                  const Pixel* result) {
-    for (int32_t y = 0; y < geometry.height; ++y) {
-        for (int32_t x = 0; x < geometry.width; ++x) {
-            if (!FoundInWindow(geometry, source, result[PixelIndex(geometry, x, y)], x, y)) {
-                std::abort();
-            }
+// The scalar level first, then every level up to the processor's whose
+// kernels are not all the ones below: a level that only repeats the
+// reference's functions cannot differ from it.
+std::vector<CpuLevel> LevelsToCompare() {
+    std::vector<CpuLevel> levels{CpuLevel::kScalar};
+    const KernelTable reference = ScalarKernels();
+    for (int32_t level = 1; level <= static_cast<int32_t>(DetectCpuLevel()); ++level) {
+        if (!SameKernels(SelectKernels(static_cast<CpuLevel>(level)), reference)) {
+            levels.push_back(static_cast<CpuLevel>(level));
+        }
+    }
+    return levels;
+}
+
+void ChangeSettingsOrUpdate(FuzzInput& input, FilterSettings& settings,
+                            std::vector<std::unique_ptr<LevelInstance>>& instances) {
+    const int32_t choice = input.Range(0, 3);
+    if ((choice & 1) != 0) {
+        settings = DrawSettings(input);
+    }
+    if ((choice & 2) != 0) {
+        for (const std::unique_ptr<LevelInstance>& instance : instances) {
+            ComputeDerivedParameters(instance->state, settings.slider_values.data(), settings.checkbox_values.data());
         }
     }
 }
 
+void FilterOneFrame(const HostFrame& host, const FilterSettings& settings,
+                    std::vector<std::unique_ptr<LevelInstance>>& instances) {
+    const NeighbourImages drawn = host.neighbours;
+    const FrameOutcome reference = RunFrame(*instances[0], host, settings);
+    CheckFrame(host, instances[0]->state, settings, reference);
+    for (std::size_t level = 1; level < instances.size(); ++level) {
+        const FrameOutcome outcome = RunFrame(*instances[level], host, settings);
+        Require(SameOutcome(reference, outcome), "every instruction-set level filters the frame like the reference");
+        CompareKernels(instances[0]->state.kernels, instances[level]->state.kernels, instances[0]->state, host);
+    }
+    CheckNeighboursUnchanged(host, drawn);
+}
+
 }  // namespace
 
-void RunOneFrame(const uint8_t* data, size_t size) {
+void RunInput(const uint8_t* data, size_t size) {
     FuzzInput input(data, size);
-    std::array<int32_t, kSliderCount> sliders{};
-    for (int32_t i = 0; i < kSliderCount; ++i) {
-        sliders[static_cast<size_t>(i)] = input.Range(kSliders[static_cast<size_t>(i)].minimum,
-                                                      kSliders[static_cast<size_t>(i)].maximum);
+    const bool choose_kernels = !input.OneIn(kNoKernelsChance);
+    const uint32_t fail_mask = input.OneIn(kFailingAllocationsChance) ? input.Word() : 0u;
+    std::vector<std::unique_ptr<LevelInstance>> instances;
+    for (const CpuLevel level : LevelsToCompare()) {
+        instances.push_back(std::make_unique<LevelInstance>(level, choose_kernels, fail_mask));
     }
-    std::array<int32_t, kCheckboxCount> checkboxes{};
-    for (int32_t& value : checkboxes) {
-        value = input.Range(0, 2);
-    }
-    const int32_t writing = input.Range(0, 2);
-    const FrameGeometry geometry = ReadGeometry(input);
-    const int32_t frame_count = input.Range(1, kMaxFrameCount);
-    const int32_t frame_index = input.Range(0, frame_count - 1);
-
-    std::vector<std::vector<Pixel>> clip;
-    for (int32_t i = 0; i < frame_count; ++i) {
-        clip.push_back(ReadImage(input, geometry));
-    }
-    const std::vector<Pixel> original = clip[static_cast<size_t>(frame_index)];
-    std::vector<Pixel> current = original;
-    std::vector<Pixel> work(current.size(), kPadding);
-
-    FilterState state{};
-    WorkBuffers buffers{};
-    ChooseKernels(state, CpuLevel::kScalar);
-    ComputeDerivedParameters(state, sliders.data(), checkboxes.data());
-    ClipServices services(clip, writing);
-    FrameBuffers frame{current.data(), work.data(), geometry, frame_index, frame_count};
-    FrameReport report;
-    ProcessFrame(state, buffers, LiveSettings{sliders.data(), checkboxes.data()}, frame, services, &report);
-    Release(buffers);
-
-    CheckPaddingUntouched(geometry, current);
-    CheckPaddingUntouched(geometry, work);
-    if (original != clip[static_cast<size_t>(frame_index)]) {
-        std::abort();  // the host's clip frame was written
-    }
-    if (report.passes_run == 1 && !report.display_shown) {
-        CheckSinglePassStaysInWindow(geometry, original, frame.current_image);
+    FilterSettings settings = DefaultSettings();
+    FrameGeometry geometry{};
+    int64_t pixels = 0;
+    for (int32_t frame = 0; frame < kMaxFramesPerInput && pixels < kMaxPixelsPerInput; ++frame) {
+        ChangeSettingsOrUpdate(input, settings, instances);
+        if (frame == 0 || input.OneIn(kNewGeometryChance)) {
+            geometry = DrawGeometry(input);
+        }
+        const FramePlan plan = DrawFramePlan(input, geometry);
+        const bool neighbours_wanted = IsOn(settings.checkbox_values.data(), kCheckUseNeighbours);
+        const HostFrame host = DrawHostFrame(input, plan, neighbours_wanted);
+        FilterOneFrame(host, settings, instances);
+        pixels += int64_t{std::max(geometry.width, 0)} * std::max(geometry.height, 0);
+        if (input.Exhausted()) {
+            break;
+        }
     }
 }
 
 }  // namespace medianfilter::fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    medianfilter::fuzz::RunOneFrame(data, size);
+    medianfilter::fuzz::RunInput(data, size);
     return 0;
 }

@@ -59,7 +59,10 @@ const std::vector<Pixel>& DecodedFrame::Image() const {
 }
 
 void RequireRangeStartInFile(const FrameRange& range, std::optional<int64_t> known_frame_count) {
-    if (known_frame_count && range.first >= *known_frame_count) {
+    // Without --frames there is no range to start: a file with no whole frame
+    // then reads like the same bytes on a pipe, as an empty clip or with the
+    // problem of its first frame named.
+    if (known_frame_count && !range.Whole() && range.first >= *known_frame_count) {
         throw HostError("--frames starts at frame " + std::to_string(range.first) + ", but the input has only " +
                         std::to_string(*known_frame_count) + " frames, numbered from 0");
     }

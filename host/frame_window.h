@@ -55,7 +55,8 @@ struct FrameNeighbourhood {
     const Pixel* ImageOf(int64_t frame_number) const;
 };
 
-// Throws HostError when a range starts at or beyond the known end of the input.
+// Throws HostError when a range other than the whole input starts at or
+// beyond the known end of the input.
 void RequireRangeStartInFile(const FrameRange& range, std::optional<int64_t> known_frame_count);
 
 // The decoded frames around the one being filtered: the previous, the

@@ -3,7 +3,7 @@
 # Runs as root on a fresh Debian machine; does nothing that is already done.
 set -eu
 
-NATIVE_PACKAGES="cmake ninja-build g++ pkg-config googletest libgtest-dev libgmock-dev \
+NATIVE_PACKAGES="cmake ninja-build g++ clang libclang-rt-14-dev pkg-config googletest libgtest-dev libgmock-dev \
 libbenchmark-dev libpng-dev libcli11-dev ffmpeg frei0r-plugins-dev melt parallel"
 WINDOWS_PACKAGES="g++-mingw-w64-i686 binutils-mingw-w64-i686 wine"
 WINE32_PACKAGE="wine32:i386"

@@ -1,6 +1,9 @@
 #!/bin/sh
-# Installs what is missing, builds everything (Linux and the 32-bit Windows
-# plug-in) and runs every test, the Windows ones under wine.
+# Installs what is missing, builds everything (Linux, the same again with
+# clang under the address and undefined-behaviour sanitizers, and the 32-bit
+# Windows plug-in) and runs every test: the Windows ones under wine, the
+# sanitised suite with its fuzz targets' replays, and each fuzz target for a
+# bounded time. Warnings are errors in every build; any finding fails.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -9,6 +12,11 @@ cd "$(dirname "$0")/.."
 cmake --preset native
 cmake --build --preset native
 ctest --preset native
+
+cmake --preset sanitize
+cmake --build --preset sanitize
+ctest --preset sanitize
+./scripts/fuzz.sh "${MEDIANFILTER_FUZZ_SECONDS:-60}"
 
 cmake --preset win32
 cmake --build --preset win32

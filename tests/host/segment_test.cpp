@@ -3,6 +3,7 @@
 // one run over the whole clip, byte for byte, statistics included.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "tests/host/clip_builders.h"
@@ -120,6 +121,48 @@ TEST(SegmentErrors, AStartBeyondTheEndIsRefusedBeforeAnythingIsWritten) {
         << run.standard_error;
     EXPECT_FALSE(std::filesystem::exists(dir.Path("out.y4m")));
 }
+
+// A file that holds no whole frame, read without --frames: there is no
+// range to start, so the file reads like a pipe of the same bytes.
+struct NoWholeFrameCase {
+    const char* name;
+    std::size_t bytes_cut_from_the_frame;  // all of it: the header alone
+    int exit_code;
+    const char* message;  // in standard error, or "" for none
+};
+
+void PrintTo(const NoWholeFrameCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class NoWholeFrame : public ::testing::TestWithParam<NoWholeFrameCase> {};
+
+TEST_P(NoWholeFrame, AFileReadsLikeAPipe) {
+    const NoWholeFrameCase& c = GetParam();
+    const TestClip clip = BusyClip(1, 8);
+    const std::string header = clip.header_line() + "\n";
+    const std::string frame = clip.Bytes().substr(header.size());
+    const std::size_t cut = std::min(c.bytes_cut_from_the_frame, frame.size());
+    const std::string bytes = header + frame.substr(0, frame.size() - cut);
+    TempDir dir;
+    WriteFile(dir.Path("in.y4m"), bytes);
+    for (const ProgramRun& run : {RunMedianFilter({dir.Path("in.y4m"), dir.Path("out.y4m")}),
+                                  RunMedianFilter({"-", "-"}, ProgramInput{bytes, std::nullopt})}) {
+        EXPECT_EQ(run.exit_code, c.exit_code) << run.standard_error;
+        EXPECT_EQ(run.standard_error.find("--frames"), std::string::npos) << run.standard_error;
+        if (*c.message != '\0') {
+            EXPECT_NE(run.standard_error.find(c.message), std::string::npos) << run.standard_error;
+        }
+    }
+}
+
+const std::size_t kWholeFrame = std::string::npos;
+
+INSTANTIATE_TEST_SUITE_P(
+    Each, NoWholeFrame,
+    ::testing::Values(NoWholeFrameCase{"HeaderOnly", kWholeFrame, 0, ""},
+                      NoWholeFrameCase{"TruncatedFirstFrame", 7, 1, "input frame 0: truncated"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SegmentErrors, APipeThatEndsBeforeTheStartIsAnError) {
     const ProgramRun run =
