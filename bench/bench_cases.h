@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "bench/bench_content.h"
+#include "filter/kernels.h"
+
+namespace medianfilter::bench {
+
+// The whole per-frame entry point with one set of settings (all others at
+// their defaults).
+struct FrameCase {
+    const char* name;
+    BenchContent content;
+    int32_t passes;
+    bool window_3x3;
+    bool temporal_gate;
+    bool show_judgement;
+};
+
+inline constexpr FrameCase kFrameCases[] = {
+    {"defaults", BenchContent::kProgressive, 1, false, false, false},
+    {"defaults", BenchContent::kInterlaced, 1, false, false, false},
+    {"5 passes", BenchContent::kProgressive, 5, false, false, false},
+    {"5 passes", BenchContent::kInterlaced, 5, false, false, false},
+    {"3x3", BenchContent::kProgressive, 1, true, false, false},
+    {"3x3 5 passes", BenchContent::kProgressive, 5, true, false, false},
+    {"gate", BenchContent::kProgressive, 1, false, true, false},
+    {"gate 5 passes", BenchContent::kProgressive, 5, false, true, false},
+    {"display", BenchContent::kInterlaced, 1, false, false, true},
+    {"defaults", BenchContent::kNoise, 1, false, false, false},
+};
+
+enum class KernelKind { kCount, kCountWithMap, kRawCount, kBobCount, kMedianPass };
+
+// One kernel of the table on its own, with the default settings' levels.
+struct KernelCase {
+    const char* name;
+    BenchContent content;
+    KernelKind kind;
+    MedianWindow window;
+    PassRows rows;
+    TemporalGate gate;
+};
+
+inline constexpr KernelCase kKernelCases[] = {
+    {"comb count", BenchContent::kProgressive, KernelKind::kCount, kCrossWindow, kAdjacentRows, kNoGate},
+    {"comb count", BenchContent::kInterlaced, KernelKind::kCount, kCrossWindow, kAdjacentRows, kNoGate},
+    {"comb count + map", BenchContent::kInterlaced, KernelKind::kCountWithMap, kCrossWindow, kAdjacentRows, kNoGate},
+    {"raw count", BenchContent::kInterlaced, KernelKind::kRawCount, kCrossWindow, kAdjacentRows, kNoGate},
+    {"bob + count", BenchContent::kInterlaced, KernelKind::kBobCount, kCrossWindow, kAdjacentRows, kNoGate},
+    {"pass cross", BenchContent::kProgressive, KernelKind::kMedianPass, kCrossWindow, kAdjacentRows, kNoGate},
+    {"pass cross field", BenchContent::kInterlaced, KernelKind::kMedianPass, kCrossWindow, kFieldRows, kNoGate},
+    {"pass cross gate", BenchContent::kProgressive, KernelKind::kMedianPass, kCrossWindow, kAdjacentRows, kWithGate},
+    {"pass 3x3", BenchContent::kProgressive, KernelKind::kMedianPass, kSquareWindow, kAdjacentRows, kNoGate},
+    {"pass 3x3 field", BenchContent::kInterlaced, KernelKind::kMedianPass, kSquareWindow, kFieldRows, kNoGate},
+    {"pass cross", BenchContent::kNoise, KernelKind::kMedianPass, kCrossWindow, kAdjacentRows, kNoGate},
+    {"comb count", BenchContent::kNoise, KernelKind::kCount, kCrossWindow, kAdjacentRows, kNoGate},
+};
+
+struct FrameSize {
+    int32_t width;
+    int32_t height;
+};
+inline constexpr FrameSize kFrameSizes[] = {{720, 480}, {1920, 1080}};
+
+// One prepared measurement. Prepare restores the inputs (untimed); Run is
+// the timed call.
+class BenchRun {
+public:
+    virtual ~BenchRun() = default;
+    virtual void Prepare() = 0;
+    virtual void Run() = 0;
+};
+
+std::unique_ptr<BenchRun> MakeFrameRun(const FrameCase& frame_case, const BenchClip& clip, CpuLevel level);
+std::unique_ptr<BenchRun> MakeKernelRun(const KernelCase& kernel_case, const BenchClip& clip, CpuLevel level);
+
+// Whether this processor runs the level (the table leaves the others out).
+bool LevelAvailable(CpuLevel level);
+
+}  // namespace medianfilter::bench

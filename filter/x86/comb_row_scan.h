@@ -1,0 +1,298 @@
+#pragma once
+
+// The row machinery of the comb kernels, written once over a lane type
+// (LanesSse2, LanesAvx2): lumas gathered from packed pixels into a ring of
+// rows, second differences filtered by the level into a second ring, counts
+// summed across a row, map rows written back. Included through
+// comb_count_body.h; everything here has internal linkage.
+
+#include <cstdint>
+
+#include "filter/pixel.h"
+#include "filter/work_buffers.h"
+
+namespace medianfilter::x86 {
+namespace {
+
+// Scratch rows: a ring of lumas for the three rows of a second difference,
+// a ring of the level-filtered second differences for the five rows of a
+// run, and one row of map values.
+constexpr int32_t kLumaRing = 3;
+constexpr int32_t kLevelRing = 5;
+constexpr int32_t kFirstLevelSlot = kLumaRing;
+constexpr int32_t kMapSlot = kLumaRing + kLevelRing;
+static_assert(kMapSlot + 1 <= kScratchRows, "the rings must fit the work buffers' row scratch");
+
+constexpr int32_t kComponents = 3;
+// Lane counts are flushed into 32-bit totals before a sixteen-bit lane could
+// overflow.
+constexpr int32_t kFlushVectors = 8192;
+
+constexpr int32_t kLowestInt16 = -32768;
+constexpr int32_t kHighestInt16 = 32767;
+
+int32_t ClampTo(int32_t value, int32_t low, int32_t high) {
+    return value < low ? low : (value > high ? high : value);
+}
+
+// The lumas of kLanes consecutive pixels lie in three vectors; since three
+// and the lane count share no factor, their luma lanes are disjoint and fill
+// every lane once. Masking and OR-ing the three gathers the lumas in a fixed
+// lane order without any shuffle: the vertical arithmetic does not care, and
+// the map's values go back to their pixels through the same masks.
+template <class Lanes>
+struct LumaGather {
+    typename Lanes::Vector masks[kComponents];
+};
+
+template <class Lanes>
+LumaGather<Lanes> MakeLumaGather() {
+    constexpr int32_t lanes = Lanes::kLanes;
+    LumaGather<Lanes> gather;
+    for (int32_t vector = 0; vector < kComponents; ++vector) {
+        int16_t mask[lanes];
+        for (int32_t lane = 0; lane < lanes; ++lane) {
+            const int32_t entry = vector * lanes + lane;
+            mask[lane] = entry % kComponents == 0 ? int16_t{-1} : int16_t{0};
+        }
+        gather.masks[vector] = Lanes::Load(mask);
+    }
+    return gather;
+}
+
+// comb_level in the forms the lane tests need. It is any int32: values
+// beyond the sixteen-bit range clamp to ones that give the same answers.
+template <class Lanes>
+struct LevelTests {
+    using Vector = typename Lanes::Vector;
+    // A second difference is significant above the first or below the
+    // second (the magnitude at full width above the level).
+    Vector significant_above;
+    Vector significant_below;
+    // The narrowed magnitude counts when above this (signed)...
+    Vector counted_above;
+    // ... or always, for a level below every sixteen-bit value.
+    Vector count_every;
+    // A zero magnitude counts (negative levels), lanes past the width too.
+    bool zero_counts;
+};
+
+template <class Lanes>
+LevelTests<Lanes> MakeLevelTests(int32_t comb_level) {
+    LevelTests<Lanes> tests;
+    // A level of 32768 or more leaves nothing significant: no value is above
+    // 32767 or below -32768.
+    const int32_t level = ClampTo(comb_level, 0, kHighestInt16);
+    tests.significant_above = Lanes::Fill(static_cast<int16_t>(level));
+    tests.significant_below = Lanes::Fill(static_cast<int16_t>(comb_level > kHighestInt16 ? kLowestInt16 : -level));
+    tests.counted_above = Lanes::Fill(static_cast<int16_t>(ClampTo(comb_level, kLowestInt16, kHighestInt16)));
+    tests.count_every = comb_level < kLowestInt16 ? Lanes::Fill(-1) : Lanes::Zero();
+    tests.zero_counts = comb_level < 0;
+    return tests;
+}
+
+template <class Lanes>
+struct RowScan {
+    FrameGeometry geometry;
+    int32_t whole_blocks;  // blocks of kLanes pixels that lie inside the width
+    int32_t padded_width;  // the width rounded up to whole vectors
+    int16_t* scratch;
+    int64_t scratch_pitch;
+    Pixel* map;
+    LumaGather<Lanes> gather;
+    LevelTests<Lanes> level;
+
+    int16_t* Slot(int32_t slot) const { return scratch + slot * scratch_pitch; }
+    const Pixel* ImageRow(const Pixel* image, int32_t row) const {
+        return image + static_cast<int64_t>(row) * geometry.stride;
+    }
+    Pixel* MapRow(int32_t row) const { return map + static_cast<int64_t>(row) * geometry.stride; }
+    // Lanes past the width hold zero lumas; they count only at a negative
+    // level, and the totals take them out again.
+    int32_t PaddingLanes() const { return padded_width - geometry.width; }
+};
+
+template <class Lanes>
+RowScan<Lanes> MakeRowScan(const FrameGeometry& geometry, int32_t comb_level, WorkBuffers& buffers, Pixel* map) {
+    constexpr int32_t lanes = Lanes::kLanes;
+    RowScan<Lanes> scan;
+    scan.geometry = geometry;
+    scan.whole_blocks = geometry.width / lanes;
+    scan.padded_width = (geometry.width + lanes - 1) / lanes * lanes;
+    scan.scratch = buffers.row_scratch;
+    scan.scratch_pitch = buffers.row_scratch_pitch;
+    scan.map = map;
+    scan.gather = MakeLumaGather<Lanes>();
+    scan.level = MakeLevelTests<Lanes>(comb_level);
+    return scan;
+}
+
+// The lumas of one block from its three vectors of pixels.
+template <class Lanes>
+[[gnu::always_inline]] inline typename Lanes::Vector CombineLumas(const LumaGather<Lanes>& gather,
+                                                                  typename Lanes::Vector first,
+                                                                  typename Lanes::Vector second,
+                                                                  typename Lanes::Vector third) {
+    return Lanes::Or(Lanes::Or(Lanes::And(first, gather.masks[0]), Lanes::And(second, gather.masks[1])),
+                     Lanes::And(third, gather.masks[2]));
+}
+
+// The lumas of the partial block at the end of a row, from pixel x: one
+// pixel at a time, zeros past the width.
+template <class Lanes>
+[[gnu::noinline]] void GatherTail(const RowScan<Lanes>& scan, const Pixel* row, int32_t x, int16_t* lumas) {
+    for (int32_t tail = x; tail < x + Lanes::kLanes; ++tail) {
+        lumas[tail] = tail < scan.geometry.width ? row[tail].y : int16_t{0};
+    }
+}
+
+// The lumas of the block of pixels from x (a multiple of kLanes), stored
+// into the row's lumas and returned. Reads exactly the row's width pixels: a
+// vector block only where all its pixels are in use.
+template <class Lanes>
+[[gnu::always_inline]] inline typename Lanes::Vector GatherBlock(const RowScan<Lanes>& scan, const Pixel* row,
+                                                                 int32_t x, int16_t* lumas) {
+    constexpr int32_t lanes = Lanes::kLanes;
+    if (x < scan.whole_blocks * lanes) [[likely]] {
+        const int16_t* first = reinterpret_cast<const int16_t*>(row + x);
+        const auto gathered = CombineLumas(scan.gather, Lanes::Load(first), Lanes::Load(first + lanes),
+                                           Lanes::Load(first + 2 * lanes));
+        Lanes::Store(lumas + x, gathered);
+        return gathered;
+    }
+    GatherTail(scan, row, x, lumas);
+    return Lanes::Load(lumas + x);
+}
+
+template <class Lanes>
+void GatherLumas(const RowScan<Lanes>& scan, const Pixel* row, int16_t* lumas) {
+    for (int32_t x = 0; x < scan.padded_width; x += Lanes::kLanes) {
+        GatherBlock(scan, row, x, lumas);
+    }
+}
+
+// 2 * centre - above - below, wrapping at sixteen bits like the reference.
+template <class Lanes>
+typename Lanes::Vector SecondDifference(typename Lanes::Vector above, typename Lanes::Vector centre,
+                                        typename Lanes::Vector below) {
+    return Lanes::Sub(Lanes::Sub(Lanes::Add(centre, centre), above), below);
+}
+
+// Negation wraps, so -32768 stays -32768: read signed, the narrowed
+// magnitude; read unsigned, the full-width one (32768).
+template <class Lanes>
+typename Lanes::Vector WrappingMagnitude(typename Lanes::Vector value) {
+    return Lanes::Max(value, Lanes::Sub(Lanes::Zero(), value));
+}
+
+template <class Lanes>
+typename Lanes::Vector Counted(const LevelTests<Lanes>& level, typename Lanes::Vector magnitude) {
+    return Lanes::Or(Lanes::Greater(magnitude, level.counted_above), level.count_every);
+}
+
+// A second difference with its value zeroed when its magnitude is within
+// the level: the alternation test on such values then stands for the
+// magnitude tests as well, since a zero never alternates.
+template <class Lanes>
+typename Lanes::Vector Significant(const LevelTests<Lanes>& level, typename Lanes::Vector difference) {
+    const auto beyond = Lanes::Or(Lanes::Greater(difference, level.significant_above),
+                                  Lanes::Greater(level.significant_below, difference));
+    return Lanes::And(beyond, difference);
+}
+
+template <class Lanes>
+void SignificantDifferences(const RowScan<Lanes>& scan, const int16_t* above, const int16_t* centre,
+                            const int16_t* below, int16_t* significant) {
+    for (int32_t x = 0; x < scan.padded_width; x += Lanes::kLanes) {
+        const auto difference = SecondDifference<Lanes>(Lanes::Load(above + x), Lanes::Load(centre + x),
+                                                        Lanes::Load(below + x));
+        Lanes::Store(significant + x, Significant<Lanes>(scan.level, difference));
+    }
+}
+
+// Sums, over the padded width, the lanes that count_block(x) marks for the
+// block from x; sixteen-bit lane totals are flushed before they can wrap.
+template <class Lanes, class CountBlock>
+int32_t CountAcrossRow(const RowScan<Lanes>& scan, CountBlock&& count_block) {
+    constexpr int32_t chunk = kFlushVectors * Lanes::kLanes;
+    auto total = Lanes::Zero();
+    for (int32_t start = 0; start < scan.padded_width; start += chunk) {
+        const int32_t end = scan.padded_width - start > chunk ? start + chunk : scan.padded_width;
+        auto lane_counts = Lanes::Zero();
+        for (int32_t x = start; x < end; x += Lanes::kLanes) {
+            lane_counts = Lanes::Sub(lane_counts, count_block(x));
+        }
+        total = Lanes::AccumulateLanes(total, lane_counts);
+    }
+    return Lanes::SumOf32(total);
+}
+
+// Where one sweep row reads and writes in the rings.
+struct SweepSlots {
+    int16_t* lumas;  // the new row's lumas
+    const int16_t* lumas_above;
+    const int16_t* lumas_two_above;
+    int16_t* significant;  // the row above's significant differences, written now
+    // For the run test: the four rows of significant differences before
+    // that one, oldest first; the run's centre is run[2].
+    const int16_t* run[kLevelRing - 1];
+};
+
+// Puts the map slot's values into the y slots of one map row. A value's
+// lane is where its pixel's y slot lies in one of the block's three vectors,
+// so the gather masks put it back: the cb and cr slots are read and stored
+// back unchanged, the pixels past the width are not touched.
+template <class Lanes>
+void WriteMapRow(const RowScan<Lanes>& scan, int32_t row) {
+    constexpr int32_t lanes = Lanes::kLanes;
+    const int16_t* values = scan.Slot(kMapSlot);
+    Pixel* out = scan.MapRow(row);
+    const auto& masks = scan.gather.masks;
+    for (int32_t block = 0; block < scan.whole_blocks; ++block) {
+        const auto block_values = Lanes::Load(values + block * lanes);
+        int16_t* slots = reinterpret_cast<int16_t*>(out + block * lanes);
+        for (int32_t vector = 0; vector < kComponents; ++vector) {
+            int16_t* address = slots + vector * lanes;
+            Lanes::Store(address, Lanes::Or(Lanes::AndNot(masks[vector], Lanes::Load(address)),
+                                            Lanes::And(masks[vector], block_values)));
+        }
+    }
+    for (int32_t x = scan.whole_blocks * lanes; x < scan.geometry.width; ++x) {
+        out[x].y = values[x];
+    }
+}
+
+template <class Lanes>
+void ClearMapRow(const RowScan<Lanes>& scan, int32_t row) {
+    Pixel* out = scan.MapRow(row);
+    for (int32_t x = 0; x < scan.geometry.width; ++x) {
+        out[x].y = 0;
+    }
+}
+
+template <class Lanes>
+void ClearMapEnds(const RowScan<Lanes>& scan) {
+    if (scan.map != nullptr) {
+        ClearMapRow(scan, 0);
+        ClearMapRow(scan, scan.geometry.height - 1);
+    }
+}
+
+// The ring slots for the sweep that gathers `row`.
+template <class Lanes>
+SweepSlots SlotsForRow(const RowScan<Lanes>& scan, int32_t row) {
+    SweepSlots slots;
+    slots.lumas = scan.Slot(row % kLumaRing);
+    slots.lumas_above = scan.Slot((row + kLumaRing - 1) % kLumaRing);
+    slots.lumas_two_above = scan.Slot((row + kLumaRing - 2) % kLumaRing);
+    const int32_t difference_row = row - 1;
+    slots.significant = scan.Slot(kFirstLevelSlot + (difference_row + kLevelRing) % kLevelRing);
+    for (int32_t age = 0; age < kLevelRing - 1; ++age) {
+        const int32_t earlier = difference_row - (kLevelRing - 1) + age;
+        slots.run[age] = scan.Slot(kFirstLevelSlot + (earlier + 2 * kLevelRing) % kLevelRing);
+    }
+    return slots;
+}
+
+}  // namespace
+}  // namespace medianfilter::x86

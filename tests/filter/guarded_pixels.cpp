@@ -1,0 +1,31 @@
+#include "tests/filter/guarded_pixels.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <new>
+
+namespace medianfilter::testing {
+
+GuardedPixels::GuardedPixels(int64_t count) : count_(count) {
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t bytes = static_cast<std::size_t>(count) * sizeof(Pixel);
+    const std::size_t usable = (bytes + page - 1) / page * page;
+    mapping_bytes_ = usable + page;
+    mapping_ = mmap(nullptr, mapping_bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping_ == MAP_FAILED) {
+        throw std::bad_alloc();
+    }
+    auto* guard = static_cast<unsigned char*>(mapping_) + usable;
+    if (mprotect(guard, page, PROT_NONE) != 0) {
+        munmap(mapping_, mapping_bytes_);
+        throw std::bad_alloc();
+    }
+    pixels_ = reinterpret_cast<Pixel*>(guard - bytes);
+}
+
+GuardedPixels::~GuardedPixels() {
+    munmap(mapping_, mapping_bytes_);
+}
+
+}  // namespace medianfilter::testing
