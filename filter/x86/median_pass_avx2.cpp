@@ -8,7 +8,6 @@ namespace {
 struct Avx2Ops {
     using Vector = __m256i;
     static constexpr int32_t kLanes = 16;
-    static constexpr uint32_t kAllBytes = 0xffffffffu;
 
     static Vector Load(const int16_t* from) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)); }
     static void Store(int16_t* to, Vector value) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), value); }

@@ -18,7 +18,7 @@
 // differences below it are known.
 //
 // The vector operations struct provides:
-//   Vector, kLanes (16-bit lanes per vector), kAllBytes (ByteMask of all-ones),
+//   Vector, kLanes (16-bit lanes per vector),
 //   Load, Store (unaligned), LoadAligned, StoreAligned, Splat, Zero,
 //   And, Or, AndNot (~a & b), Add, Sub, Max, Min (signed),
 //   SubSaturateUnsigned, Equal, Greater (signed), ByteMask (one bit per byte),
