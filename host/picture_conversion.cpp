@@ -83,30 +83,34 @@ private:
     void EncodeChroma(const Pixel* decoded, const Pixel* result, uint8_t* cb_plane) const {
         uint8_t* cr_plane = cb_plane + ChromaPlaneBytes(format_);
         const auto width = static_cast<std::size_t>(chroma_width_);
-        std::vector<int32_t> sums(2 * width);
         std::vector<uint8_t> changed(2 * width);
-        const rows::ChromaTally tally{sums.data(), sums.data() + width, changed.data(), changed.data() + width};
+        uint8_t* cb_changed = changed.data();
+        uint8_t* cr_changed = changed.data() + width;
         for (int32_t cy = 0; cy < ChromaHeight(format_); ++cy) {
             const CoveredRows covered = Covered(format_, cy);
             if (RowsUnchanged(decoded, result, covered)) {
                 continue;
             }
-            std::fill(sums.begin(), sums.end(), 0);
             std::fill(changed.begin(), changed.end(), uint8_t{0});
             for (int32_t y = covered.begin; y < covered.end; ++y) {
                 const std::size_t at = Offset(y, format_.width);
-                rows::TallyChroma<kShiftX>(decoded + at, result + at, format_.width, tally);
+                rows::MarkChangedChroma<kShiftX>(decoded + at, result + at, format_.width, cb_changed, cr_changed);
             }
-            const int32_t rows_covered = covered.end - covered.begin;
-            StoreChanged(tally.cb_sum, tally.cb_changed, rows_covered, cb_plane + cy * chroma_row_bytes_);
-            StoreChanged(tally.cr_sum, tally.cr_changed, rows_covered, cr_plane + cy * chroma_row_bytes_);
+            StoreChanged(result, covered, cb_changed, &Pixel::cb, cb_plane + cy * chroma_row_bytes_);
+            StoreChanged(result, covered, cr_changed, &Pixel::cr, cr_plane + cy * chroma_row_bytes_);
         }
     }
 
-    void StoreChanged(const int32_t* sums, const uint8_t* changed, int32_t rows_covered, uint8_t* row) const {
+    void StoreChanged(const Pixel* result, CoveredRows covered, const uint8_t* changed, int16_t Pixel::*component,
+                      uint8_t* row) const {
+        const int32_t rows_covered = covered.end - covered.begin;
         for (int32_t cx = 0; cx < chroma_width_; ++cx) {
             if (changed[cx] != 0) {
-                const int32_t average = rows::RoundedAverage(sums[cx], CoveredColumns(cx) * rows_covered);
+                const int32_t begin = cx << kShiftX;
+                const int32_t end = begin + CoveredColumns(cx);
+                const int32_t sum =
+                    rows::CoveredSum(result, format_.width, covered.begin, covered.end, begin, end, component);
+                const int32_t average = rows::RoundedAverage(sum, CoveredColumns(cx) * rows_covered);
                 rows::StoreSample<Sample>(row, cx, converter_.ChromaFromFilter(average));
             }
         }

@@ -52,35 +52,56 @@ inline bool Unchanged(const Pixel* decoded, const Pixel* result, int32_t count) 
 }
 
 // Only pixels whose luma the filter changed get a new sample; the rest keep
-// the input's, which the output row already holds.
+// the input's, which the output row already holds. The filter replaces few
+// pixels, so runs of pixels that it left alone are passed over whole.
+inline constexpr int32_t kRunPixels = 16;
+
 template <typename Sample>
 void EncodeLuma(const Pixel* decoded, const Pixel* result, int32_t width, const SampleConverter& converter,
                 uint8_t* row) {
-    for (int32_t x = 0; x < width; ++x) {
-        if (result[x].y != decoded[x].y) {
-            StoreSample<Sample>(row, x, converter.LumaFromFilter(result[x].y));
+    for (int32_t run = 0; run < width; run += kRunPixels) {
+        const int32_t end = run + kRunPixels < width ? run + kRunPixels : width;
+        if (Unchanged(decoded + run, result + run, end - run)) {
+            continue;
+        }
+        for (int32_t x = run; x < end; ++x) {
+            if (result[x].y != decoded[x].y) {
+                StoreSample<Sample>(row, x, converter.LumaFromFilter(result[x].y));
+            }
         }
     }
 }
 
-// Sums and change marks of both colour differences per chroma sample,
-// gathered over the covered pixels of one pixel row.
-struct ChromaTally {
-    int32_t* cb_sum;
-    int32_t* cr_sum;
-    uint8_t* cb_changed;
-    uint8_t* cr_changed;
-};
-
+// Marks the chroma samples of one pixel row whose colour differences the
+// filter changed.
 template <int32_t kShiftX>
-void TallyChroma(const Pixel* decoded, const Pixel* result, int32_t width, ChromaTally tally) {
-    for (int32_t x = 0; x < width; ++x) {
-        const int32_t cx = x >> kShiftX;
-        tally.cb_sum[cx] += result[x].cb;
-        tally.cr_sum[cx] += result[x].cr;
-        tally.cb_changed[cx] |= static_cast<uint8_t>(result[x].cb != decoded[x].cb);
-        tally.cr_changed[cx] |= static_cast<uint8_t>(result[x].cr != decoded[x].cr);
+void MarkChangedChroma(const Pixel* decoded, const Pixel* result, int32_t width, uint8_t* cb_changed,
+                       uint8_t* cr_changed) {
+    for (int32_t run = 0; run < width; run += kRunPixels) {
+        const int32_t end = run + kRunPixels < width ? run + kRunPixels : width;
+        if (Unchanged(decoded + run, result + run, end - run)) {
+            continue;
+        }
+        for (int32_t x = run; x < end; ++x) {
+            const int32_t cx = x >> kShiftX;
+            cb_changed[cx] |= static_cast<uint8_t>(result[x].cb != decoded[x].cb);
+            cr_changed[cx] |= static_cast<uint8_t>(result[x].cr != decoded[x].cr);
+        }
     }
+}
+
+// The sum of one colour difference over the pixels that a chroma sample
+// covers: columns [begin, end) of rows [first_row, end_row) of the result.
+inline int32_t CoveredSum(const Pixel* result, int32_t width, int32_t first_row, int32_t end_row, int32_t begin,
+                          int32_t end, int16_t Pixel::*component) {
+    int32_t sum = 0;
+    for (int32_t y = first_row; y < end_row; ++y) {
+        const Pixel* row = result + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        for (int32_t x = begin; x < end; ++x) {
+            sum += row[x].*component;
+        }
+    }
+    return sum;
 }
 
 // The rounded average of count covered pixels (halves away from zero);
