@@ -18,6 +18,12 @@ struct LanesAvx2 {
 
     static Vector Load(const void* address) { return _mm256_loadu_si256(static_cast<const __m256i*>(address)); }
     static void Store(void* address, Vector value) { _mm256_storeu_si256(static_cast<__m256i*>(address), value); }
+    static Vector LoadAligned(const void* address) {
+        return _mm256_load_si256(static_cast<const __m256i*>(address));
+    }
+    static void StoreAligned(void* address, Vector value) {
+        _mm256_store_si256(static_cast<__m256i*>(address), value);
+    }
     static Vector Zero() { return _mm256_setzero_si256(); }
     static Vector Fill(int16_t value) { return _mm256_set1_epi16(value); }
 
@@ -29,6 +35,10 @@ struct LanesAvx2 {
     static Vector Add(Vector a, Vector b) { return _mm256_add_epi16(a, b); }
     static Vector Sub(Vector a, Vector b) { return _mm256_sub_epi16(a, b); }
     static Vector Max(Vector a, Vector b) { return _mm256_max_epi16(a, b); }
+    static Vector Min(Vector a, Vector b) { return _mm256_min_epi16(a, b); }
+    static Vector SubSaturateUnsigned(Vector a, Vector b) { return _mm256_subs_epu16(a, b); }
+    // Read as unsigned: the magnitude of -32768 is 32768.
+    static Vector Magnitude(Vector a) { return _mm256_abs_epi16(a); }
     static Vector ShiftRightArithmetic1(Vector a) { return _mm256_srai_epi16(a, 1); }
     static Vector SignMask(Vector a) { return _mm256_srai_epi16(a, 15); }
     static Vector SignBit(Vector a) { return _mm256_srli_epi16(a, 15); }
@@ -36,6 +46,8 @@ struct LanesAvx2 {
     static Vector Equal(Vector a, Vector b) { return _mm256_cmpeq_epi16(a, b); }
     static Vector Greater(Vector a, Vector b) { return _mm256_cmpgt_epi16(a, b); }
     static bool IsZero(Vector a) { return _mm256_testz_si256(a, a) != 0; }
+    // One bit per byte.
+    static uint32_t ByteMask(Vector a) { return static_cast<uint32_t>(_mm256_movemask_epi8(a)); }
 
     // Sum of all sixteen-bit lanes into the 32-bit lanes of a running total.
     static Vector AccumulateLanes(Vector total, Vector lanes) {

@@ -18,6 +18,8 @@ struct LanesSse2 {
 
     static Vector Load(const void* address) { return _mm_loadu_si128(static_cast<const __m128i*>(address)); }
     static void Store(void* address, Vector value) { _mm_storeu_si128(static_cast<__m128i*>(address), value); }
+    static Vector LoadAligned(const void* address) { return _mm_load_si128(static_cast<const __m128i*>(address)); }
+    static void StoreAligned(void* address, Vector value) { _mm_store_si128(static_cast<__m128i*>(address), value); }
     static Vector Zero() { return _mm_setzero_si128(); }
     static Vector Fill(int16_t value) { return _mm_set1_epi16(value); }
 
@@ -29,6 +31,11 @@ struct LanesSse2 {
     static Vector Add(Vector a, Vector b) { return _mm_add_epi16(a, b); }
     static Vector Sub(Vector a, Vector b) { return _mm_sub_epi16(a, b); }
     static Vector Max(Vector a, Vector b) { return _mm_max_epi16(a, b); }
+    static Vector Min(Vector a, Vector b) { return _mm_min_epi16(a, b); }
+    static Vector SubSaturateUnsigned(Vector a, Vector b) { return _mm_subs_epu16(a, b); }
+    // SSE2 has no absolute value: the larger of the lane and its negation,
+    // read as unsigned (the magnitude of -32768 is 32768).
+    static Vector Magnitude(Vector a) { return _mm_max_epi16(a, _mm_sub_epi16(_mm_setzero_si128(), a)); }
     static Vector ShiftRightArithmetic1(Vector a) { return _mm_srai_epi16(a, 1); }
     static Vector SignMask(Vector a) { return _mm_srai_epi16(a, 15); }
     static Vector SignBit(Vector a) { return _mm_srli_epi16(a, 15); }
@@ -36,6 +43,8 @@ struct LanesSse2 {
     static Vector Equal(Vector a, Vector b) { return _mm_cmpeq_epi16(a, b); }
     static Vector Greater(Vector a, Vector b) { return _mm_cmpgt_epi16(a, b); }
     static bool IsZero(Vector a) { return _mm_movemask_epi8(_mm_cmpeq_epi16(a, _mm_setzero_si128())) == 0xffff; }
+    // One bit per byte.
+    static uint32_t ByteMask(Vector a) { return static_cast<uint32_t>(_mm_movemask_epi8(a)); }
 
     // Sum of all sixteen-bit lanes into the 32-bit lanes of a running total.
     static Vector AccumulateLanes(Vector total, Vector lanes) {

@@ -17,13 +17,10 @@
 // the decisions of a row run 2d rows behind its copy, once the second
 // differences below it are known.
 //
-// The vector operations struct provides:
-//   Vector, kLanes (16-bit lanes per vector),
-//   Load, Store (unaligned), LoadAligned, StoreAligned, Splat, Zero,
-//   And, Or, AndNot (~a & b), Add, Sub, Max, Min (signed),
-//   SubSaturateUnsigned, Equal, Greater (signed), ByteMask (one bit per byte),
-//   Magnitude (the absolute value of each signed lane, read as unsigned),
-//   AllZero (whether every bit is clear).
+// The body is written over the lane operations of lanes_sse2.h and
+// lanes_avx2.h, which the comb kernels share: Vector, kLanes, Load, Store,
+// LoadAligned, StoreAligned, Fill, Zero, And, Or, AndNot (~a & b), Add, Sub,
+// Max, Min, SubSaturateUnsigned, Equal, Greater, ByteMask, Magnitude, IsZero.
 
 #include <cstdint>
 #include <cstring>
@@ -339,7 +336,7 @@ template <class Ops>
     const FrameGeometry& geometry = pass.job.geometry;
     const int32_t first_column = FirstColumn(pass, block, Ops::kLanes);
     const LumaMasks<Ops> masks = LumaMasks<Ops>::Make();
-    const typename Ops::Vector limit = Ops::Splat(pass.distance_limit);
+    const typename Ops::Vector limit = Ops::Fill(pass.distance_limit);
     const typename Ops::Vector lumas = Ops::LoadAligned(LumasOf<Ops>(RingRow(pass, y), block));
     const typename Ops::Vector prev = GatherLumas<Ops>(RowOf(pass.job.prev_image, geometry, y) + first_column, masks);
     selected = Ops::And(selected, FarFrom<Ops>(lumas, prev, limit));
@@ -352,7 +349,7 @@ template <class Ops>
 template <class Ops>
 [[gnu::always_inline]] inline bool AnyLargeDifference(const int16_t* diffs, typename Ops::Vector limit) {
     // The magnitude of -32768 is 32768, which an unsigned lane holds.
-    return !Ops::AllZero(Ops::SubSaturateUnsigned(Ops::Magnitude(Ops::LoadAligned(diffs)), limit));
+    return !Ops::IsZero(Ops::SubSaturateUnsigned(Ops::Magnitude(Ops::LoadAligned(diffs)), limit));
 }
 
 // All-ones in the lanes that pass the magnitude and alternation tests.
@@ -363,7 +360,7 @@ template <class Ops>
     const typename Ops::Vector centre = Ops::LoadAligned(DiffsOf<Ops>(RingRow(pass, y), block));
     const typename Ops::Vector magnitude = Ops::Magnitude(centre);
     const typename Ops::Vector small =
-        Ops::Equal(Ops::SubSaturateUnsigned(magnitude, Ops::Splat(pass.magnitude_limit)), zero);
+        Ops::Equal(Ops::SubSaturateUnsigned(magnitude, Ops::Fill(pass.magnitude_limit)), zero);
     const typename Ops::Vector above = Ops::LoadAligned(DiffsOf<Ops>(RingRow(pass, y - d), block));
     const typename Ops::Vector below = Ops::LoadAligned(DiffsOf<Ops>(RingRow(pass, y + d), block));
     const typename Ops::Vector peak =
@@ -482,7 +479,7 @@ int64_t SweepRow(const RowPassFrame& pass, int32_t row) {
     if (pass.gate) {
         PrefetchNeighbourRows(pass, row);
     }
-    const typename Ops::Vector magnitude_limit = Ops::Splat(pass.magnitude_limit);
+    const typename Ops::Vector magnitude_limit = Ops::Fill(pass.magnitude_limit);
     const LumaMasks<Ops> masks = LumaMasks<Ops>::Make();
     // Locals, not reads of `pass`: the stores of the loop could otherwise
     // alias them, and the 32-bit build has few registers to spare.
