@@ -107,10 +107,10 @@ private:
         for (int32_t cx = 0; cx < chroma_width_; ++cx) {
             if (changed[cx] != 0) {
                 const int32_t begin = cx << kShiftX;
-                const int32_t end = begin + CoveredColumns(cx);
-                const int32_t sum =
-                    rows::CoveredSum(result, format_.width, covered.begin, covered.end, begin, end, component);
-                const int32_t average = rows::RoundedAverage(sum, CoveredColumns(cx) * rows_covered);
+                const int32_t columns = CoveredColumns(cx);
+                const int32_t sum = rows::CoveredSum(result, format_.width, covered.begin, covered.end, begin,
+                                                     begin + columns, component);
+                const int32_t average = rows::RoundedAverage(sum, columns * rows_covered);
                 rows::StoreSample<Sample>(row, cx, converter_.ChromaFromFilter(average));
             }
         }
