@@ -25,28 +25,47 @@ namespace {
 // bottom) can never count.
 constexpr int32_t kFirstRunRow = 3;
 
-// The four values around the centre non-zero, and each row's sign opposite
-// to the next: the outer two share the centre's sign bit, the inner two have
-// the other one. Lanes where the centre itself is zero may pass; they are
-// zero once the result masks the centre.
+// The five values non-zero and each row's sign opposite to the next: the
+// upper half of the product of each pair of neighbours is then negative.
 template <class Lanes>
 typename Lanes::Vector RunAlternates(typename Lanes::Vector far_above, typename Lanes::Vector above,
                                      typename Lanes::Vector centre, typename Lanes::Vector below,
                                      typename Lanes::Vector far_below) {
-    const auto zero = Lanes::Zero();
-    const auto inner_differ = Lanes::And(Lanes::Xor(above, centre), Lanes::Xor(below, centre));
-    const auto outer_differ = Lanes::Or(Lanes::Xor(far_above, centre), Lanes::Xor(far_below, centre));
-    const auto signs_alternate = Lanes::SignMask(Lanes::AndNot(outer_differ, inner_differ));
-    const auto outer_zero = Lanes::Or(Lanes::Equal(far_above, zero), Lanes::Equal(far_below, zero));
-    const auto inner_zero = Lanes::Or(Lanes::Equal(above, zero), Lanes::Equal(below, zero));
-    return Lanes::AndNot(Lanes::Or(outer_zero, inner_zero), signs_alternate);
+    const auto upper_pairs = Lanes::And(Lanes::MultiplyHigh(far_above, above), Lanes::MultiplyHigh(above, centre));
+    const auto lower_pairs = Lanes::And(Lanes::MultiplyHigh(centre, below), Lanes::MultiplyHigh(below, far_below));
+    return Lanes::SignMask(Lanes::And(upper_pairs, lower_pairs));
+}
+
+// Three rows of significant differences that alternate: negative lanes where
+// all three are non-zero and the middle one's sign differs from both. A run
+// of five alternates where the triple ending at its centre and the triple
+// starting there both do, so each triple is worked out once, kept in a ring
+// of two rows and used again two rows further down.
+template <class Lanes>
+[[gnu::always_inline]] inline typename Lanes::Vector AlternatingTriple(typename Lanes::Vector above,
+                                                                       typename Lanes::Vector centre,
+                                                                       typename Lanes::Vector below) {
+    return Lanes::And(Lanes::MultiplyHigh(above, centre), Lanes::MultiplyHigh(centre, below));
+}
+
+// The ring of triples, after the map slot: the triple ending at row k lies in
+// slot k % 2. The sweep that gathers row n reads the triple ending at the
+// run's centre n - 3 and overwrites it with the one ending at n - 1.
+constexpr int32_t kFirstTripleSlot = kMapSlot + 1;
+constexpr int32_t kTripleRing = 2;
+static_assert(kFirstTripleSlot + kTripleRing <= kScratchRows, "the triples must fit the work buffers' row scratch");
+
+template <class Lanes>
+int16_t* TriplesEndingAt(const RowScan<Lanes>& scan, int32_t row) {
+    return scan.Slot(kFirstTripleSlot + row % kTripleRing);
 }
 
 // One row of the run test in the same sweep that gathers the lumas two rows
 // below it and the second differences of the row below its neighbour; with
 // a map, leaves the row's map values (lane order) in the map slot.
 template <class Lanes, bool kWithMap>
-int32_t SweepRunRow(const RowScan<Lanes>& shared_scan, const Pixel* row, const SweepSlots& shared_slots) {
+int32_t SweepRunRow(const RowScan<Lanes>& shared_scan, const Pixel* row, const SweepSlots& shared_slots,
+                    int16_t* triples) {
     using Vector = typename Lanes::Vector;
     // Local copies: the vector stores may alias anything, so fields read
     // through references would be read again after every store.
@@ -63,10 +82,15 @@ int32_t SweepRunRow(const RowScan<Lanes>& shared_scan, const Pixel* row, const S
         const Vector centre = Lanes::Load(slots.run[2] + x);
         Vector counted = zero_counted;
         Vector magnitude = Lanes::Zero();
-        if (!Lanes::IsZero(centre)) {
-            const Vector keep = RunAlternates<Lanes>(Lanes::Load(slots.run[0] + x), Lanes::Load(slots.run[1] + x),
-                                                     centre, Lanes::Load(slots.run[3] + x), newest);
-            magnitude = WrappingMagnitude<Lanes>(Lanes::And(keep, centre));
+        if (Lanes::IsZero(centre)) {
+            // Every triple through a zero centre fails.
+            Lanes::Store(triples + x, Lanes::Zero());
+        } else {
+            const Vector triple_below = AlternatingTriple<Lanes>(centre, Lanes::Load(slots.run[3] + x), newest);
+            const Vector triple_above = Lanes::Load(triples + x);
+            Lanes::Store(triples + x, triple_below);
+            const Vector keep = Lanes::SignMask(Lanes::And(triple_above, triple_below));
+            magnitude = Lanes::And(keep, WrappingMagnitude<Lanes>(centre));
             counted = Counted<Lanes>(scan.level, magnitude);
         }
         if constexpr (kWithMap) {
@@ -74,6 +98,16 @@ int32_t SweepRunRow(const RowScan<Lanes>& shared_scan, const Pixel* row, const S
         }
         return counted;
     });
+}
+
+// The triples ending at the row above the one gathered, from the ring of
+// significant differences, before any run can be tested.
+template <class Lanes>
+void AlternatingTriples(const RowScan<Lanes>& scan, const SweepSlots& slots, int16_t* triples) {
+    for (int32_t x = 0; x < scan.padded_width; x += Lanes::kLanes) {
+        Lanes::Store(triples + x, AlternatingTriple<Lanes>(Lanes::Load(slots.run[2] + x), Lanes::Load(slots.run[3] + x),
+                                                           Lanes::Load(slots.significant + x)));
+    }
 }
 
 // The raw count of the row above, in the sweep that gathers this row from
@@ -132,9 +166,13 @@ int32_t CountRunRows(const RowScan<Lanes>& scan, const Pixel* image) {
         } else if (row < first_counting_row) {
             GatherLumas(scan, pixels, slots.lumas);
             SignificantDifferences(scan, slots.lumas_two_above, slots.lumas_above, slots.lumas, slots.significant);
+            if (row >= first_counting_row - kTripleRing) {
+                AlternatingTriples(scan, slots, TriplesEndingAt(scan, row - 1));
+            }
         } else {
-            count += scan.map != nullptr ? SweepRunRow<Lanes, true>(scan, pixels, slots)
-                                         : SweepRunRow<Lanes, false>(scan, pixels, slots);
+            int16_t* triples = TriplesEndingAt(scan, row - 1);
+            count += scan.map != nullptr ? SweepRunRow<Lanes, true>(scan, pixels, slots, triples)
+                                         : SweepRunRow<Lanes, false>(scan, pixels, slots, triples);
             if (scan.map != nullptr) {
                 WriteMapRow(scan, row - 3);
             }

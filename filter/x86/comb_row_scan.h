@@ -182,7 +182,7 @@ typename Lanes::Vector SecondDifference(typename Lanes::Vector above, typename L
 // magnitude; read unsigned, the full-width one (32768).
 template <class Lanes>
 typename Lanes::Vector WrappingMagnitude(typename Lanes::Vector value) {
-    return Lanes::Max(value, Lanes::Sub(Lanes::Zero(), value));
+    return Lanes::Magnitude(value);
 }
 
 template <class Lanes>

@@ -36,6 +36,9 @@ struct LanesAvx2 {
     static Vector Sub(Vector a, Vector b) { return _mm256_sub_epi16(a, b); }
     static Vector Max(Vector a, Vector b) { return _mm256_max_epi16(a, b); }
     static Vector Min(Vector a, Vector b) { return _mm256_min_epi16(a, b); }
+    // The upper half of each 32-bit product: negative exactly when the
+    // two lanes are non-zero and of opposite signs.
+    static Vector MultiplyHigh(Vector a, Vector b) { return _mm256_mulhi_epi16(a, b); }
     static Vector SubSaturateUnsigned(Vector a, Vector b) { return _mm256_subs_epu16(a, b); }
     // Read as unsigned: the magnitude of -32768 is 32768.
     static Vector Magnitude(Vector a) { return _mm256_abs_epi16(a); }

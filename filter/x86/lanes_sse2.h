@@ -32,6 +32,9 @@ struct LanesSse2 {
     static Vector Sub(Vector a, Vector b) { return _mm_sub_epi16(a, b); }
     static Vector Max(Vector a, Vector b) { return _mm_max_epi16(a, b); }
     static Vector Min(Vector a, Vector b) { return _mm_min_epi16(a, b); }
+    // The upper half of each 32-bit product: negative exactly when the
+    // two lanes are non-zero and of opposite signs.
+    static Vector MultiplyHigh(Vector a, Vector b) { return _mm_mulhi_epi16(a, b); }
     static Vector SubSaturateUnsigned(Vector a, Vector b) { return _mm_subs_epu16(a, b); }
     // SSE2 has no absolute value: the larger of the lane and its negation,
     // read as unsigned (the magnitude of -32768 is 32768).
