@@ -133,8 +133,12 @@ template <class Lanes>
                                                                   typename Lanes::Vector first,
                                                                   typename Lanes::Vector second,
                                                                   typename Lanes::Vector third) {
-    return Lanes::Or(Lanes::Or(Lanes::And(first, gather.masks[0]), Lanes::And(second, gather.masks[1])),
-                     Lanes::And(third, gather.masks[2]));
+    if constexpr (Lanes::kSelectsAtOnce) {
+        return Lanes::Select(gather.masks[2], third, Lanes::Select(gather.masks[1], second, first));
+    } else {
+        return Lanes::Or(Lanes::Or(Lanes::And(first, gather.masks[0]), Lanes::And(second, gather.masks[1])),
+                         Lanes::And(third, gather.masks[2]));
+    }
 }
 
 // The lumas of the partial block at the end of a row, from pixel x: one
@@ -253,8 +257,7 @@ void WriteMapRow(const RowScan<Lanes>& scan, int32_t row) {
         int16_t* slots = reinterpret_cast<int16_t*>(out + block * lanes);
         for (int32_t vector = 0; vector < kComponents; ++vector) {
             int16_t* address = slots + vector * lanes;
-            Lanes::Store(address, Lanes::Or(Lanes::AndNot(masks[vector], Lanes::Load(address)),
-                                            Lanes::And(masks[vector], block_values)));
+            Lanes::Store(address, Lanes::Select(masks[vector], block_values, Lanes::Load(address)));
         }
     }
     for (int32_t x = scan.whole_blocks * lanes; x < scan.geometry.width; ++x) {

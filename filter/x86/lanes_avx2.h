@@ -27,6 +27,10 @@ struct LanesAvx2 {
     static Vector Zero() { return _mm256_setzero_si256(); }
     static Vector Fill(int16_t value) { return _mm256_set1_epi16(value); }
 
+    // Lanes of if_set where mask is all ones, of if_clear where it is zero.
+    static Vector Select(Vector mask, Vector if_set, Vector if_clear) { return _mm256_blendv_epi8(if_clear, if_set, mask); }
+    // Whether Select is one instruction (else three).
+    static constexpr bool kSelectsAtOnce = true;
     static Vector And(Vector a, Vector b) { return _mm256_and_si256(a, b); }
     static Vector AndNot(Vector cleared, Vector value) { return _mm256_andnot_si256(cleared, value); }
     static Vector Or(Vector a, Vector b) { return _mm256_or_si256(a, b); }

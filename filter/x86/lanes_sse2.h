@@ -23,6 +23,10 @@ struct LanesSse2 {
     static Vector Zero() { return _mm_setzero_si128(); }
     static Vector Fill(int16_t value) { return _mm_set1_epi16(value); }
 
+    // Lanes of if_set where mask is all ones, of if_clear where it is zero.
+    static Vector Select(Vector mask, Vector if_set, Vector if_clear) { return _mm_or_si128(_mm_and_si128(mask, if_set), _mm_andnot_si128(mask, if_clear)); }
+    // Whether Select is one instruction (else three).
+    static constexpr bool kSelectsAtOnce = false;
     static Vector And(Vector a, Vector b) { return _mm_and_si128(a, b); }
     static Vector AndNot(Vector cleared, Vector value) { return _mm_andnot_si128(cleared, value); }
     static Vector Or(Vector a, Vector b) { return _mm_or_si128(a, b); }
