@@ -87,7 +87,7 @@ Judgement JudgeInterlace(const FilterState& state, WorkBuffers& buffers, const L
         }
     }
     if (judgement.show_judgement) {
-        RenderJudgementDisplay(frame.geometry, buffers.comb_map, frame.work_image, judgement.interlaced);
+        kernels.render_display(DisplayJob{buffers.comb_map, frame.work_image, frame.geometry, judgement.interlaced});
     }
     return judgement;
 }

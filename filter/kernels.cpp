@@ -24,6 +24,10 @@ int32_t ScalarBobCount(const BobCountJob& job) {
     return CountCombsRaw(CombCountJob{job.target, job.geometry, job.comb_level, job.buffers, nullptr});
 }
 
+void ScalarDisplay(const DisplayJob& job) {
+    RenderJudgementDisplay(job.geometry, job.comb_map, job.target, job.interlaced);
+}
+
 struct LevelName {
     CpuLevel level;
     const char* name;
@@ -51,6 +55,7 @@ KernelTable ScalarKernels() {
     table.count_combs = CountCombs;
     table.count_combs_raw = CountCombsRaw;
     table.bob_count = ScalarBobCount;
+    table.render_display = ScalarDisplay;
     return table;
 }
 

@@ -51,6 +51,16 @@ struct BobCountJob {
 };
 using BobCountKernel = int32_t (*)(const BobCountJob& job);
 
+// The judgement display: the y slots of comb_map, cb 0 and cr as the final
+// judgement gives, written into every pixel in use of target.
+struct DisplayJob {
+    const Pixel* comb_map;
+    Pixel* target;
+    FrameGeometry geometry;
+    bool interlaced;
+};
+using DisplayKernel = void (*)(const DisplayJob& job);
+
 enum MedianWindow : int32_t { kCrossWindow = 0, kSquareWindow = 1, kMedianWindowCount = 2 };
 enum PassRows : int32_t { kAdjacentRows = 0, kFieldRows = 1, kPassRowsCount = 2 };
 enum TemporalGate : int32_t { kNoGate = 0, kWithGate = 1, kTemporalGateCount = 2 };
@@ -62,6 +72,7 @@ struct KernelTable {
     CombCountKernel count_combs;
     CombCountKernel count_combs_raw;
     BobCountKernel bob_count;
+    DisplayKernel render_display;
 };
 
 // The plain reference kernels.

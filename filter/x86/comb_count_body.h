@@ -1,9 +1,9 @@
 #pragma once
 
-// The comb count, the raw count and the bob image walked row by row, written
-// once over a lane type (LanesSse2, LanesAvx2). Included by the file of each
-// instruction set after its lanes header; everything here has internal
-// linkage.
+// The comb count, the raw count, the bob image and the judgement display
+// walked row by row, written once over a lane type (LanesSse2, LanesAvx2).
+// Included by the file of each instruction set after its lanes header;
+// everything here has internal linkage.
 //
 // Each row's lumas are gathered once into a ring of rows, each second
 // difference is computed once into a second ring, and the run test of five
@@ -16,6 +16,7 @@
 #include "filter/pixel.h"
 #include "filter/x86/bob_rows.h"
 #include "filter/x86/comb_row_scan.h"
+#include "filter/x86/display_rows.h"
 
 namespace medianfilter::x86 {
 namespace {
@@ -268,6 +269,7 @@ void InstallCombCountKernels(KernelTable& table) {
     table.count_combs = CountCombsByRows<Lanes>;
     table.count_combs_raw = CountCombsRawByRows<Lanes>;
     table.bob_count = BobCountByRows<Lanes>;
+    table.render_display = RenderDisplayByRows<Lanes>;
 }
 
 }  // namespace

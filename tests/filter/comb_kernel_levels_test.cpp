@@ -1,6 +1,6 @@
-// The comb count, raw count and bob kernels of every instruction-set level
-// against the column-wise reference, bit for bit: counts, every slot of the
-// map and of the bob image, padding included. Images end at an inaccessible
+// The comb count, raw count, bob and display kernels of every instruction-set
+// level against the column-wise reference, bit for bit: counts, every slot of
+// the map, of the bob image and of the display, padding included. Images end at an inaccessible
 // page, so a load past the last pixel in use faults.
 #include <gtest/gtest.h>
 
@@ -175,10 +175,32 @@ protected:
         EXPECT_TRUE(SamePixels(expected_image, actual_image)) << "bob image";
     }
 
+    // The frame stands in for a comb map: the display must take its y slots
+    // alone, whatever the cb and cr slots hold.
+    void ExpectDisplaySame(const Frame& map) {
+        const int64_t slots = CombMapSlots(map.geometry);
+        for (const bool interlaced : {false, true}) {
+            GuardedPixels expected_image(slots);
+            GuardedPixels actual_image(slots);
+            Mark(expected_image);
+            Mark(actual_image);
+            DisplayJob job{map.pixels.data(), expected_image.data(), map.geometry, interlaced};
+            scalar.render_display(job);
+            job.target = actual_image.data();
+            kernels.render_display(job);
+            EXPECT_TRUE(SamePixels(expected_image, actual_image))
+                << "judgement display, " << (interlaced ? "interlaced" : "progressive");
+        }
+    }
+
     void ExpectAllSame(const FrameGeometry& geometry, Content content, uint32_t seed,
                        const std::vector<int32_t>& levels) {
         ASSERT_TRUE(Ensure(buffers, geometry));
         const Frame frame(geometry, content, seed);
+        {
+            SCOPED_TRACE(Describe(geometry, content, 0));
+            ExpectDisplaySame(frame);
+        }
         for (const int32_t comb_level : levels) {
             SCOPED_TRACE(Describe(geometry, content, comb_level));
             ExpectCountSame(frame, comb_level, false);
@@ -202,6 +224,7 @@ TEST_P(CombKernelLevels, LevelHasItsOwnCombKernels) {
     EXPECT_NE(kernels.count_combs, scalar.count_combs);
     EXPECT_NE(kernels.count_combs_raw, scalar.count_combs_raw);
     EXPECT_NE(kernels.bob_count, scalar.bob_count);
+    EXPECT_NE(kernels.render_display, scalar.render_display);
 }
 
 // Every tail length of both vector widths, the heights around the run
@@ -248,6 +271,12 @@ TEST_P(CombKernelLevels, FramesWithoutPixelsReadAndWriteNothing) {
             EXPECT_EQ(kernels.count_combs_raw(count), 0);
             const BobCountJob bob{nothing.data(), nothing.data(), geometry, comb_level, &buffers};
             EXPECT_EQ(kernels.bob_count(bob), 0);
+        }
+        for (const bool interlaced : {false, true}) {
+            kernels.render_display(DisplayJob{nothing.data(), nothing.data(), geometry, interlaced});
+            // With no pixel in use the comb map may never have been
+            // allocated (the sanitised build sees any offset from null).
+            kernels.render_display(DisplayJob{nullptr, nullptr, geometry, interlaced});
         }
     }
 }
