@@ -66,13 +66,12 @@ int16_t* TriplesEndingAt(const RowScan<Lanes>& scan, int32_t row) {
 // a map, leaves the row's map values (lane order) in the map slot.
 template <class Lanes, bool kWithMap>
 int32_t SweepRunRow(const RowScan<Lanes>& shared_scan, const Pixel* row, const SweepSlots& shared_slots,
-                    int16_t* triples) {
+                    int16_t* triples, Pixel* map_row) {
     using Vector = typename Lanes::Vector;
     // Local copies: the vector stores may alias anything, so fields read
     // through references would be read again after every store.
     const RowScan<Lanes> scan = shared_scan;
     const SweepSlots slots = shared_slots;
-    int16_t* map_values = scan.Slot(kMapSlot);
     const Vector zero_counted = Counted<Lanes>(scan.level, Lanes::Zero());
     return CountAcrossRow(scan, [&](int32_t x) {
         const Vector lumas = GatherBlock(scan, row, x, slots.lumas);
@@ -95,7 +94,7 @@ int32_t SweepRunRow(const RowScan<Lanes>& shared_scan, const Pixel* row, const S
             counted = Counted<Lanes>(scan.level, magnitude);
         }
         if constexpr (kWithMap) {
-            Lanes::Store(map_values + x, Lanes::And(counted, magnitude));
+            PutMapBlock(scan, map_row, x, Lanes::And(counted, magnitude));
         }
         return counted;
     });
@@ -114,20 +113,20 @@ void AlternatingTriples(const RowScan<Lanes>& scan, const SweepSlots& slots, int
 // The raw count of the row above, in the sweep that gathers this row from
 // `rows` (ImageRows or BobRows, begun at this row).
 template <class Lanes, bool kWithMap, class Rows>
-int32_t SweepRawRow(const RowScan<Lanes>& shared_scan, const Rows& shared_rows, const SweepSlots& shared_slots) {
+int32_t SweepRawRow(const RowScan<Lanes>& shared_scan, const Rows& shared_rows, const SweepSlots& shared_slots,
+                    Pixel* map_row) {
     using Vector = typename Lanes::Vector;
     // Local copies, as in SweepRunRow.
     const RowScan<Lanes> scan = shared_scan;
     const Rows rows = shared_rows;
     const SweepSlots slots = shared_slots;
-    int16_t* map_values = scan.Slot(kMapSlot);
     return CountAcrossRow(scan, [&](int32_t x) {
         const Vector lumas = rows.Lumas(scan, x, slots.lumas);
         const Vector magnitude = WrappingMagnitude<Lanes>(SecondDifference<Lanes>(
             Lanes::Load(slots.lumas_two_above + x), Lanes::Load(slots.lumas_above + x), lumas));
         const Vector counted = Counted<Lanes>(scan.level, magnitude);
         if constexpr (kWithMap) {
-            Lanes::Store(map_values + x, Lanes::And(counted, magnitude));
+            PutMapBlock(scan, map_row, x, Lanes::And(counted, magnitude));
         }
         return counted;
     });
@@ -172,10 +171,12 @@ int32_t CountRunRows(const RowScan<Lanes>& scan, const Pixel* image) {
             }
         } else {
             int16_t* triples = TriplesEndingAt(scan, row - 1);
-            count += scan.map != nullptr ? SweepRunRow<Lanes, true>(scan, pixels, slots, triples)
-                                         : SweepRunRow<Lanes, false>(scan, pixels, slots, triples);
             if (scan.map != nullptr) {
-                WriteMapRow(scan, row - 3);
+                Pixel* map_row = scan.MapRow(row - 3);
+                count += SweepRunRow<Lanes, true>(scan, pixels, slots, triples, map_row);
+                WriteMapTail(scan, map_row);
+            } else {
+                count += SweepRunRow<Lanes, false>(scan, pixels, slots, triples, nullptr);
             }
         }
     }
@@ -230,10 +231,12 @@ int32_t CountRawRows(const RowScan<Lanes>& scan, int32_t comb_level, Rows& rows)
             }
             continue;
         }
-        count += scan.map != nullptr ? SweepRawRow<Lanes, true>(scan, rows, slots)
-                                     : SweepRawRow<Lanes, false>(scan, rows, slots);
         if (scan.map != nullptr) {
-            WriteMapRow(scan, row - 1);
+            Pixel* map_row = scan.MapRow(row - 1);
+            count += SweepRawRow<Lanes, true>(scan, rows, slots, map_row);
+            WriteMapTail(scan, map_row);
+        } else {
+            count += SweepRawRow<Lanes, false>(scan, rows, slots, nullptr);
         }
     }
     const int32_t vector_rows = height > 2 ? height - 2 : 0;

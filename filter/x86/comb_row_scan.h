@@ -242,26 +242,32 @@ struct SweepSlots {
     const int16_t* run[kLevelRing - 1];
 };
 
-// Puts the map slot's values into the y slots of one map row. A value's
-// lane is where its pixel's y slot lies in one of the block's three vectors,
-// so the gather masks put it back: the cb and cr slots are read and stored
-// back unchanged, the pixels past the width are not touched.
+// Puts one block's map values into the y slots of its pixels in a map row. A
+// value's lane is where its pixel's y slot lies in one of the block's three
+// vectors, so the gather masks put it back: the cb and cr slots are read and
+// stored back unchanged. The partial block at the end of a row leaves its
+// values in the map slot for WriteMapTail, so that the pixels past the width
+// are not touched.
 template <class Lanes>
-void WriteMapRow(const RowScan<Lanes>& scan, int32_t row) {
+[[gnu::always_inline]] inline void PutMapBlock(const RowScan<Lanes>& scan, Pixel* map_row, int32_t x,
+                                               typename Lanes::Vector values) {
     constexpr int32_t lanes = Lanes::kLanes;
-    const int16_t* values = scan.Slot(kMapSlot);
-    Pixel* out = scan.MapRow(row);
-    const auto& masks = scan.gather.masks;
-    for (int32_t block = 0; block < scan.whole_blocks; ++block) {
-        const auto block_values = Lanes::Load(values + block * lanes);
-        int16_t* slots = reinterpret_cast<int16_t*>(out + block * lanes);
+    if (x < scan.whole_blocks * lanes) [[likely]] {
+        int16_t* slots = reinterpret_cast<int16_t*>(map_row + x);
         for (int32_t vector = 0; vector < kComponents; ++vector) {
             int16_t* address = slots + vector * lanes;
-            Lanes::Store(address, Lanes::Select(masks[vector], block_values, Lanes::Load(address)));
+            Lanes::Store(address, Lanes::Select(scan.gather.masks[vector], values, Lanes::Load(address)));
         }
+    } else {
+        Lanes::Store(scan.Slot(kMapSlot) + x, values);
     }
-    for (int32_t x = scan.whole_blocks * lanes; x < scan.geometry.width; ++x) {
-        out[x].y = values[x];
+}
+
+template <class Lanes>
+void WriteMapTail(const RowScan<Lanes>& scan, Pixel* map_row) {
+    const int16_t* values = scan.Slot(kMapSlot);
+    for (int32_t x = scan.whole_blocks * Lanes::kLanes; x < scan.geometry.width; ++x) {
+        map_row[x].y = values[x];
     }
 }
 
