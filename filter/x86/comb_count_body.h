@@ -49,46 +49,86 @@ template <class Lanes>
     return Lanes::And(Lanes::MultiplyHigh(above, centre), Lanes::MultiplyHigh(centre, below));
 }
 
-// The ring of triples, after the map slot: the triple ending at row k lies in
-// slot k % 2. The sweep that gathers row n reads the triple ending at the
-// run's centre n - 3 and overwrites it with the one ending at n - 1.
-constexpr int32_t kFirstTripleSlot = kMapSlot + 1;
-constexpr int32_t kTripleRing = 2;
-static_assert(kFirstTripleSlot + kTripleRing <= kScratchRows, "the triples must fit the work buffers' row scratch");
+// The run count's rings lie in three bands of three scratch rows each. The
+// band of row n (n % 3) holds, block by block side by side, the lumas of row
+// n, the significant differences of row n - 1 and the triples ending at row
+// n - 1, so a sweep reads and writes the rings through three pointers only,
+// few enough for the 32-bit build to keep in registers.
+constexpr int32_t kBands = 3;
+constexpr int32_t kBandSlots = 3;
+static_assert(kBands * kBandSlots <= kScratchRows, "the bands must fit the work buffers' row scratch");
+// Where each value of a block lies in its band, in vectors from the block's start.
+constexpr int32_t kLumaPart = 0;
+constexpr int32_t kDifferencePart = 1;
+constexpr int32_t kTriplePart = 2;
+
+struct RunBands {
+    int16_t* now;  // the row being gathered
+    const int16_t* above;
+    const int16_t* two_above;
+};
 
 template <class Lanes>
-int16_t* TriplesEndingAt(const RowScan<Lanes>& scan, int32_t row) {
-    return scan.Slot(kFirstTripleSlot + row % kTripleRing);
+int16_t* BandOfRow(const RowScan<Lanes>& scan, int32_t row) {
+    return scan.Slot(row % kBands * kBandSlots);
 }
 
-// One row of the run test in the same sweep that gathers the lumas two rows
-// below it and the second differences of the row below its neighbour; with
-// a map, leaves the row's map values (lane order) in the map slot.
+template <class Lanes>
+RunBands BandsForRow(const RowScan<Lanes>& scan, int32_t row) {
+    return RunBands{BandOfRow(scan, row), BandOfRow(scan, row + kBands - 1), BandOfRow(scan, row + kBands - 2)};
+}
+
+// The block of pixels from x in a band, and one of its parts.
+[[gnu::always_inline]] inline int16_t* BandBlock(int16_t* band, int32_t x) {
+    return band + kBandSlots * x;
+}
+template <class Lanes>
+[[gnu::always_inline]] inline const int16_t* BandPart(const int16_t* band, int32_t x, int32_t part) {
+    return band + kBandSlots * x + part * Lanes::kLanes;
+}
+
+// Gathers the block from x of `row` into its band, and returns it with the
+// significant differences of the row above, which it stores there too.
+template <class Lanes>
+[[gnu::always_inline]] inline typename Lanes::Vector GatherIntoBand(const RowScan<Lanes>& scan, const Pixel* row,
+                                                                    const RunBands& bands, int32_t x) {
+    // GatherBlock stores at its pointer + x: the block's start in the band.
+    const auto lumas = GatherBlock(scan, row, x, BandBlock(bands.now, x) - x);
+    const auto newest = Significant<Lanes>(
+        scan.level, SecondDifference<Lanes>(Lanes::Load(BandPart<Lanes>(bands.two_above, x, kLumaPart)),
+                                            Lanes::Load(BandPart<Lanes>(bands.above, x, kLumaPart)), lumas));
+    Lanes::Store(BandBlock(bands.now, x) + kDifferencePart * Lanes::kLanes, newest);
+    return newest;
+}
+
+// One row of the run test in the same sweep that gathers the lumas three rows
+// below it, and with them the significant differences and triples of the row
+// above those; with a map, writes the row's map values into map_row.
 template <class Lanes, bool kWithMap>
-int32_t SweepRunRow(const RowScan<Lanes>& shared_scan, const Pixel* row, const SweepSlots& shared_slots,
-                    int16_t* triples, Pixel* map_row) {
+int32_t SweepRunRow(const RowScan<Lanes>& shared_scan, const Pixel* row, const RunBands& shared_bands,
+                    Pixel* map_row) {
     using Vector = typename Lanes::Vector;
+    constexpr int32_t lanes = Lanes::kLanes;
     // Local copies: the vector stores may alias anything, so fields read
     // through references would be read again after every store.
     const RowScan<Lanes> scan = shared_scan;
-    const SweepSlots slots = shared_slots;
+    const RunBands bands = shared_bands;
     const Vector zero_counted = Counted<Lanes>(scan.level, Lanes::Zero());
     return CountAcrossRow(scan, [&](int32_t x) {
-        const Vector lumas = GatherBlock(scan, row, x, slots.lumas);
-        const Vector newest = Significant<Lanes>(
-            scan.level, SecondDifference<Lanes>(Lanes::Load(slots.lumas_two_above + x),
-                                                Lanes::Load(slots.lumas_above + x), lumas));
-        Lanes::Store(slots.significant + x, newest);
-        const Vector centre = Lanes::Load(slots.run[2] + x);
+        const Vector newest = GatherIntoBand(scan, row, bands, x);
+        int16_t* triple_out = BandBlock(bands.now, x) + kTriplePart * lanes;
+        // The run's centre: the differences stored with the row two above.
+        const Vector centre = Lanes::Load(BandPart<Lanes>(bands.two_above, x, kDifferencePart));
         Vector counted = zero_counted;
         Vector magnitude = Lanes::Zero();
         if (Lanes::IsZero(centre)) {
             // Every triple through a zero centre fails.
-            Lanes::Store(triples + x, Lanes::Zero());
+            Lanes::Store(triple_out, Lanes::Zero());
         } else {
-            const Vector triple_below = AlternatingTriple<Lanes>(centre, Lanes::Load(slots.run[3] + x), newest);
-            const Vector triple_above = Lanes::Load(triples + x);
-            Lanes::Store(triples + x, triple_below);
+            const Vector below = Lanes::Load(BandPart<Lanes>(bands.above, x, kDifferencePart));
+            const Vector triple_below = AlternatingTriple<Lanes>(centre, below, newest);
+            const Vector triple_above = Lanes::Load(BandPart<Lanes>(bands.two_above, x, kTriplePart));
+            Lanes::Store(triple_out, triple_below);
             const Vector keep = Lanes::SignMask(Lanes::And(triple_above, triple_below));
             magnitude = Lanes::And(keep, WrappingMagnitude<Lanes>(centre));
             counted = Counted<Lanes>(scan.level, magnitude);
@@ -100,13 +140,26 @@ int32_t SweepRunRow(const RowScan<Lanes>& shared_scan, const Pixel* row, const S
     });
 }
 
-// The triples ending at the row above the one gathered, from the ring of
-// significant differences, before any run can be tested.
+// The rows gathered before any run can be tested: lumas from the first row,
+// significant differences from the third, triples from the fifth.
 template <class Lanes>
-void AlternatingTriples(const RowScan<Lanes>& scan, const SweepSlots& slots, int16_t* triples) {
+void FillBands(const RowScan<Lanes>& scan, const Pixel* row_pixels, int32_t row) {
+    using Vector = typename Lanes::Vector;
+    constexpr int32_t kFirstDifferenceRow = 2;
+    constexpr int32_t kFirstTripleRow = 4;
+    const RunBands bands = BandsForRow(scan, row);
     for (int32_t x = 0; x < scan.padded_width; x += Lanes::kLanes) {
-        Lanes::Store(triples + x, AlternatingTriple<Lanes>(Lanes::Load(slots.run[2] + x), Lanes::Load(slots.run[3] + x),
-                                                           Lanes::Load(slots.significant + x)));
+        if (row < kFirstDifferenceRow) {
+            GatherBlock(scan, row_pixels, x, BandBlock(bands.now, x) - x);
+            continue;
+        }
+        const Vector newest = GatherIntoBand(scan, row_pixels, bands, x);
+        if (row >= kFirstTripleRow) {
+            const Vector centre = Lanes::Load(BandPart<Lanes>(bands.two_above, x, kDifferencePart));
+            const Vector below = Lanes::Load(BandPart<Lanes>(bands.above, x, kDifferencePart));
+            Lanes::Store(BandBlock(bands.now, x) + kTriplePart * Lanes::kLanes,
+                         AlternatingTriple<Lanes>(centre, below, newest));
+        }
     }
 }
 
@@ -116,7 +169,8 @@ template <class Lanes, bool kWithMap, class Rows>
 int32_t SweepRawRow(const RowScan<Lanes>& shared_scan, const Rows& shared_rows, const SweepSlots& shared_slots,
                     Pixel* map_row) {
     using Vector = typename Lanes::Vector;
-    // Local copies, as in SweepRunRow.
+    // Local copies: the vector stores may alias anything, so fields read
+    // through references would be read again after every store.
     const RowScan<Lanes> scan = shared_scan;
     const Rows rows = shared_rows;
     const SweepSlots slots = shared_slots;
@@ -160,24 +214,12 @@ int32_t CountRunRows(const RowScan<Lanes>& scan, const Pixel* image) {
     int32_t count = 0;
     for (int32_t row = 0; row < height; ++row) {
         const Pixel* pixels = scan.ImageRow(image, row);
-        const SweepSlots slots = SlotsForRow(scan, row);
-        if (row < 2) {
-            GatherLumas(scan, pixels, slots.lumas);
-        } else if (row < first_counting_row) {
-            GatherLumas(scan, pixels, slots.lumas);
-            SignificantDifferences(scan, slots.lumas_two_above, slots.lumas_above, slots.lumas, slots.significant);
-            if (row >= first_counting_row - kTripleRing) {
-                AlternatingTriples(scan, slots, TriplesEndingAt(scan, row - 1));
-            }
+        if (row < first_counting_row) {
+            FillBands(scan, pixels, row);
+        } else if (scan.map != nullptr) {
+            count += SweepRunRow<Lanes, true>(scan, pixels, BandsForRow(scan, row), scan.MapRow(row - 3));
         } else {
-            int16_t* triples = TriplesEndingAt(scan, row - 1);
-            if (scan.map != nullptr) {
-                Pixel* map_row = scan.MapRow(row - 3);
-                count += SweepRunRow<Lanes, true>(scan, pixels, slots, triples, map_row);
-                WriteMapTail(scan, map_row);
-            } else {
-                count += SweepRunRow<Lanes, false>(scan, pixels, slots, triples, nullptr);
-            }
+            count += SweepRunRow<Lanes, false>(scan, pixels, BandsForRow(scan, row), nullptr);
         }
     }
     const int32_t vector_rows = height - 2 * kFirstRunRow;
@@ -232,9 +274,7 @@ int32_t CountRawRows(const RowScan<Lanes>& scan, int32_t comb_level, Rows& rows)
             continue;
         }
         if (scan.map != nullptr) {
-            Pixel* map_row = scan.MapRow(row - 1);
-            count += SweepRawRow<Lanes, true>(scan, rows, slots, map_row);
-            WriteMapTail(scan, map_row);
+            count += SweepRawRow<Lanes, true>(scan, rows, slots, scan.MapRow(row - 1));
         } else {
             count += SweepRawRow<Lanes, false>(scan, rows, slots, nullptr);
         }

@@ -245,9 +245,8 @@ struct SweepSlots {
 // Puts one block's map values into the y slots of its pixels in a map row. A
 // value's lane is where its pixel's y slot lies in one of the block's three
 // vectors, so the gather masks put it back: the cb and cr slots are read and
-// stored back unchanged. The partial block at the end of a row leaves its
-// values in the map slot for WriteMapTail, so that the pixels past the width
-// are not touched.
+// stored back unchanged. The partial block at the end of a row goes pixel by
+// pixel, so that the pixels past the width are not touched.
 template <class Lanes>
 [[gnu::always_inline]] inline void PutMapBlock(const RowScan<Lanes>& scan, Pixel* map_row, int32_t x,
                                                typename Lanes::Vector values) {
@@ -258,16 +257,12 @@ template <class Lanes>
             int16_t* address = slots + vector * lanes;
             Lanes::Store(address, Lanes::Select(scan.gather.masks[vector], values, Lanes::Load(address)));
         }
-    } else {
-        Lanes::Store(scan.Slot(kMapSlot) + x, values);
+        return;
     }
-}
-
-template <class Lanes>
-void WriteMapTail(const RowScan<Lanes>& scan, Pixel* map_row) {
-    const int16_t* values = scan.Slot(kMapSlot);
-    for (int32_t x = scan.whole_blocks * Lanes::kLanes; x < scan.geometry.width; ++x) {
-        map_row[x].y = values[x];
+    int16_t tail[lanes];
+    Lanes::Store(tail, values);
+    for (int32_t lane = 0; x + lane < scan.geometry.width; ++lane) {
+        map_row[x + lane].y = tail[lane];
     }
 }
 
