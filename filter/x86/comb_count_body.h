@@ -5,10 +5,11 @@
 // Included by the file of each instruction set after its lanes header;
 // everything here has internal linkage.
 //
-// Each row's lumas are gathered once into a ring of rows, each second
-// difference is computed once into a second ring, and the run test of five
-// rows reads that ring, all in one sweep per row. The results equal the
-// column-wise reference bit for bit, map included.
+// Each row's lumas are gathered once, each second difference and each
+// alternation test of three rows is worked out once, all kept in rings of
+// scratch rows, and the run test of five rows reads them back, in one sweep
+// per row. The results equal the column-wise reference bit for bit, map
+// included.
 
 #include <cstdint>
 
@@ -40,8 +41,8 @@ typename Lanes::Vector RunAlternates(typename Lanes::Vector far_above, typename 
 // Three rows of significant differences that alternate: negative lanes where
 // all three are non-zero and the middle one's sign differs from both. A run
 // of five alternates where the triple ending at its centre and the triple
-// starting there both do, so each triple is worked out once, kept in a ring
-// of two rows and used again two rows further down.
+// starting there both do, so each triple is worked out once and used again
+// two rows further down.
 template <class Lanes>
 [[gnu::always_inline]] inline typename Lanes::Vector AlternatingTriple(typename Lanes::Vector above,
                                                                        typename Lanes::Vector centre,

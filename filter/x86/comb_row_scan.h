@@ -1,9 +1,9 @@
 #pragma once
 
 // The row machinery of the comb kernels, written once over a lane type
-// (LanesSse2, LanesAvx2): lumas gathered from packed pixels into a ring of
-// rows, second differences filtered by the level into a second ring, counts
-// summed across a row, map rows written back. Included through
+// (LanesSse2, LanesAvx2): lumas gathered from packed pixels into rows of
+// scratch, second differences and the level tests on them, counts summed
+// across a row, map values put back into the map. Included through
 // comb_count_body.h; everything here has internal linkage.
 
 #include <cstdint>
@@ -14,9 +14,10 @@
 namespace medianfilter::x86 {
 namespace {
 
-// Scratch rows: a ring of lumas for the three rows of a second difference,
-// a ring of the level-filtered second differences for the five rows of a
-// run, and one row of map values.
+// A layout of the scratch rows for sweeps that keep their rings apart: a
+// ring of lumas for the three rows of a second difference (the raw count
+// uses it), a ring of the level-filtered second differences for the five
+// rows of a run, and one row of map values.
 constexpr int32_t kLumaRing = 3;
 constexpr int32_t kLevelRing = 5;
 constexpr int32_t kFirstLevelSlot = kLumaRing;
@@ -168,13 +169,6 @@ template <class Lanes>
     return Lanes::Load(lumas + x);
 }
 
-template <class Lanes>
-void GatherLumas(const RowScan<Lanes>& scan, const Pixel* row, int16_t* lumas) {
-    for (int32_t x = 0; x < scan.padded_width; x += Lanes::kLanes) {
-        GatherBlock(scan, row, x, lumas);
-    }
-}
-
 // 2 * centre - above - below, wrapping at sixteen bits like the reference.
 template <class Lanes>
 typename Lanes::Vector SecondDifference(typename Lanes::Vector above, typename Lanes::Vector centre,
@@ -204,16 +198,6 @@ typename Lanes::Vector Significant(const LevelTests<Lanes>& level, typename Lane
     return Lanes::And(beyond, difference);
 }
 
-template <class Lanes>
-void SignificantDifferences(const RowScan<Lanes>& scan, const int16_t* above, const int16_t* centre,
-                            const int16_t* below, int16_t* significant) {
-    for (int32_t x = 0; x < scan.padded_width; x += Lanes::kLanes) {
-        const auto difference = SecondDifference<Lanes>(Lanes::Load(above + x), Lanes::Load(centre + x),
-                                                        Lanes::Load(below + x));
-        Lanes::Store(significant + x, Significant<Lanes>(scan.level, difference));
-    }
-}
-
 // Sums, over the padded width, the lanes that count_block(x) marks for the
 // block from x; sixteen-bit lane totals are flushed before they can wrap.
 template <class Lanes, class CountBlock>
@@ -236,10 +220,6 @@ struct SweepSlots {
     int16_t* lumas;  // the new row's lumas
     const int16_t* lumas_above;
     const int16_t* lumas_two_above;
-    int16_t* significant;  // the row above's significant differences, written now
-    // For the run test: the four rows of significant differences before
-    // that one, oldest first; the run's centre is run[2].
-    const int16_t* run[kLevelRing - 1];
 };
 
 // Puts one block's map values into the y slots of its pixels in a map row. A
@@ -289,12 +269,6 @@ SweepSlots SlotsForRow(const RowScan<Lanes>& scan, int32_t row) {
     slots.lumas = scan.Slot(row % kLumaRing);
     slots.lumas_above = scan.Slot((row + kLumaRing - 1) % kLumaRing);
     slots.lumas_two_above = scan.Slot((row + kLumaRing - 2) % kLumaRing);
-    const int32_t difference_row = row - 1;
-    slots.significant = scan.Slot(kFirstLevelSlot + (difference_row + kLevelRing) % kLevelRing);
-    for (int32_t age = 0; age < kLevelRing - 1; ++age) {
-        const int32_t earlier = difference_row - (kLevelRing - 1) + age;
-        slots.run[age] = scan.Slot(kFirstLevelSlot + (earlier + 2 * kLevelRing) % kLevelRing);
-    }
     return slots;
 }
 
