@@ -5,19 +5,20 @@
 // file of that instruction set, internal linkage throughout.
 //
 // The count's second differences (adjacent rows) are the progressive
-// pass's, and the pass keeps them in its ring. So each row goes through the
-// pass's own row sweep, which copies it, keeps its lumas and second
-// differences and decides the row two above; then a short second loop over
-// the ring, still in the cache, filters those differences by the level into
-// a ring of five rows and runs the count's five-row test on the row three
-// above. The frame is read once. The count's blocks are the pass's, from
+// pass's, and the pass keeps five rows of them in its ring. So each row goes
+// through the pass's own row sweep, which copies it, keeps its lumas and
+// second differences and decides the row two above; then a short second
+// loop over the ring, still in the cache, runs the count's five-row test on
+// the row three above, filtering the differences by the level only where
+// the centre row's is significant. The frame is read once. The count's blocks are the pass's, from
 // column 1 with the last one overlapping the one before (its lanes masked);
 // columns 0 and width - 1, which the pass only copies, are counted by the
 // reference afterwards.
 //
 // Once the count passes the limit the frame is interlaced and the pass is
 // wasted: from the next row on the sweep only gathers lumas and counts, and
-// the target is left as scratch.
+// the target is left as scratch. A count well on its way past the limit
+// gives the pass up too (see LooksInterlaced).
 
 #include <cstdint>
 
@@ -31,15 +32,16 @@
 namespace medianfilter::x86 {
 namespace {
 
-// The ring of level-filtered second differences for the five rows of a run
-// lies in the scratch rows after the pass's own.
-constexpr int32_t kFirstCountSlot = kPendingRow + 1;
-static_assert(kFirstCountSlot + kLevelRing <= kScratchRows, "the count's ring must fit the row scratch");
-
 // The rows the pass's ring needs before its decisions start: its own first
 // stages, run with the progressive row step.
 constexpr int32_t kCopyRows = 2 * kProgressiveRowStep;
 constexpr int32_t kDifferenceRows = 4 * kProgressiveRowStep;
+// The run test of row r reads the second differences of rows r - 2 to
+// r + 2, all in the pass's ring of five rows once row r + 3 is swept.
+constexpr int32_t kRunRows = 5;
+static_assert(kRunRows <= kRingRows, "the run test reads the pass's ring");
+constexpr int32_t kRunCentre = kRunRows / 2;
+constexpr int32_t kFirstCountingSweep = kFirstRunRow + kRunCentre + kProgressiveRowStep;
 // Rows 1, 2, height - 3 and height - 2 hold second differences but lie
 // outside every run: four rows per column.
 constexpr int32_t kRowsOutsideRuns = 4;
@@ -47,81 +49,98 @@ constexpr int32_t kRowsOutsideRuns = 4;
 constexpr int32_t kLeastSweptHeight = 2 * kFirstRunRow + 1;
 
 template <class Ops>
-struct CountRings {
+struct CountTests {
     LevelTests<Ops> level;
     typename Ops::Vector zero_counted;
-    int16_t* significant[kLevelRing];
+    // Significance as an unsigned bound on the full-width magnitude.
+    typename Ops::Vector magnitude_above;
     // The lanes of the pass's last block that no earlier block holds.
     typename Ops::Vector last_block_lanes;
 };
 
-template <class Ops>
-CountRings<Ops> MakeCountRings(const RowPassFrame& pass, int32_t comb_level) {
-    CountRings<Ops> rings;
-    rings.level = MakeLevelTests<Ops>(comb_level);
-    rings.zero_counted = Counted<Ops>(rings.level, Ops::Zero());
-    const WorkBuffers& buffers = *pass.job.buffers;
-    for (int32_t slot = 0; slot < kLevelRing; ++slot) {
-        rings.significant[slot] = buffers.row_scratch + (kFirstCountSlot + slot) * buffers.row_scratch_pitch;
-    }
-    rings.last_block_lanes = Ops::Load(pass.last_block_lanes);
-    return rings;
+// A magnitude is significant above the level, a negative level acting as
+// 0; above 32767 none is, and 65535 is above every magnitude.
+int16_t MagnitudeBound(int32_t comb_level) {
+    constexpr int32_t kAboveEveryMagnitude = 65535;
+    const int32_t bound = comb_level < 0 ? 0 : (comb_level > kHighestInt16 ? kAboveEveryMagnitude : comb_level);
+    return AsLaneBits(bound);
 }
 
 template <class Ops>
-int16_t* SignificantOf(int16_t* ring_row, int32_t block) {
-    return ring_row + block * Ops::kLanes;
+CountTests<Ops> MakeCountTests(const RowPassFrame& pass, int32_t comb_level) {
+    CountTests<Ops> tests;
+    tests.level = MakeLevelTests<Ops>(comb_level);
+    tests.zero_counted = Counted<Ops>(tests.level, Ops::Zero());
+    tests.magnitude_above = Ops::Fill(MagnitudeBound(comb_level));
+    tests.last_block_lanes = Ops::Load(pass.last_block_lanes);
+    return tests;
 }
 
-// The rows of the count's ring that the test of one row reads, oldest first;
-// the newest is the one written in this sweep.
+// The ring rows of the five second differences of a run, oldest first,
+// for the sweep of row `row`.
 struct RunRows {
-    const int16_t* rows[kLevelRing - 1];
-    int16_t* newest;
+    int16_t* rows[kRunRows];
 };
 
-template <class Ops>
-RunRows RunRowsFor(const CountRings<Ops>& rings, int32_t difference_row) {
+RunRows RunRowsFor(const RowPassFrame& pass, int32_t row) {
     RunRows run{};
-    for (int32_t age = 0; age < kLevelRing - 1; ++age) {
-        const int32_t row = difference_row - (kLevelRing - 1) + age;
-        run.rows[age] = rings.significant[(row + kLevelRing) % kLevelRing];
+    const int32_t newest = row - kProgressiveRowStep;
+    for (int32_t age = 0; age < kRunRows; ++age) {
+        run.rows[age] = RingRow(pass, newest - (kRunRows - 1) + age + kRingRows);
     }
-    run.newest = rings.significant[difference_row % kLevelRing];
     return run;
 }
 
-// Filters one block of the new second differences by the level and, when
-// kRun, returns the lanes of the run test's centre (two rows up) that count.
-template <class Ops, bool kRun>
-[[gnu::always_inline]] inline typename Ops::Vector CountBlock(const CountRings<Ops>& rings, const RunRows& run,
-                                                              const int16_t* differences, int32_t block) {
-    using Vector = typename Ops::Vector;
-    const int32_t offset = block * Ops::kLanes;
-    const Vector newest = Significant<Ops>(rings.level, Ops::LoadAligned(differences));
-    Ops::StoreAligned(run.newest + offset, newest);
-    if constexpr (!kRun) {
-        return Ops::Zero();
-    }
-    const Vector centre = Ops::LoadAligned(run.rows[2] + offset);
-    if (Ops::IsZero(centre)) {
-        return rings.zero_counted;
-    }
-    const Vector keep = RunAlternates<Ops>(Ops::LoadAligned(run.rows[0] + offset),
-                                           Ops::LoadAligned(run.rows[1] + offset), centre,
-                                           Ops::LoadAligned(run.rows[3] + offset), newest);
-    return Counted<Ops>(rings.level, WrappingMagnitude<Ops>(Ops::And(keep, centre)));
+template <class Ops>
+[[gnu::always_inline]] inline typename Ops::Vector SignificantAt(const CountTests<Ops>& tests, int16_t* ring_row,
+                                                               int32_t block) {
+    return Significant<Ops>(tests.level, Ops::LoadAligned(DiffsOf<Ops>(ring_row, block)));
 }
 
-// The count's part of the sweep of row `row`: the second differences of
-// row - 1 (in the pass's ring by now) into the count's ring and, when kRun,
-// the run test of row - 3. Returns that row's count.
-template <class Ops, bool kRun>
-int32_t CountRow(const RowPassFrame& pass, const CountRings<Ops>& rings, int32_t row) {
+template <class Ops>
+[[gnu::always_inline]] inline typename Ops::Vector UnsignedMin(typename Ops::Vector a, typename Ops::Vector b) {
+    return Ops::Sub(a, Ops::SubSaturateUnsigned(a, b));
+}
+
+// How a block's run test is skipped. By the centre: no significant second
+// difference in the centre row, as in woven pictures, where most centres
+// have one and this is what is cheapest. By the outer rows: no lane where
+// the centre and the rows two above and below are all significant, which
+// an isolated impulse never is, so that in a progressive picture the test
+// is as good as never taken and costs no mispredicted branch.
+enum class RunSkip { kByCentre, kByOuterRows };
+
+// The lanes of one block of the run's centre row that count.
+template <class Ops, RunSkip kSkip>
+[[gnu::always_inline]] inline typename Ops::Vector CountBlock(const CountTests<Ops>& tests, const RunRows& run,
+                                                              int32_t block) {
     using Vector = typename Ops::Vector;
-    const int32_t difference_row = row - kProgressiveRowStep;
-    int16_t* const differences = RingRow(pass, difference_row);
-    const RunRows run = RunRowsFor(rings, difference_row);
+    if constexpr (kSkip == RunSkip::kByOuterRows) {
+        const Vector above = Ops::Magnitude(Ops::LoadAligned(DiffsOf<Ops>(run.rows[0], block)));
+        const Vector centre = Ops::Magnitude(Ops::LoadAligned(DiffsOf<Ops>(run.rows[kRunCentre], block)));
+        const Vector below = Ops::Magnitude(Ops::LoadAligned(DiffsOf<Ops>(run.rows[kRunRows - 1], block)));
+        const Vector least = UnsignedMin<Ops>(UnsignedMin<Ops>(above, centre), below);
+        if (Ops::IsZero(Ops::SubSaturateUnsigned(least, tests.magnitude_above))) {
+            return tests.zero_counted;
+        }
+    }
+    const Vector centre = SignificantAt<Ops>(tests, run.rows[kRunCentre], block);
+    if (Ops::IsZero(centre)) {
+        return tests.zero_counted;
+    }
+    const Vector keep =
+        RunAlternates<Ops>(SignificantAt<Ops>(tests, run.rows[0], block), SignificantAt<Ops>(tests, run.rows[1], block),
+                           centre, SignificantAt<Ops>(tests, run.rows[3], block),
+                           SignificantAt<Ops>(tests, run.rows[4], block));
+    return Counted<Ops>(tests.level, WrappingMagnitude<Ops>(Ops::And(keep, centre)));
+}
+
+// The count's part of the sweep of row `row`, once the pass's ring holds
+// the second differences up to row - 1: the run test of row - 3.
+template <class Ops>
+int32_t CountRow(const RowPassFrame& pass, const CountTests<Ops>& tests, int32_t row) {
+    using Vector = typename Ops::Vector;
+    const RunRows run = RunRowsFor(pass, row);
     const int32_t full_blocks = pass.full_blocks;
     Vector total = Ops::Zero();
     // Sixteen-bit lane counts go into the 32-bit total before they can wrap.
@@ -129,40 +148,72 @@ int32_t CountRow(const RowPassFrame& pass, const CountRings<Ops>& rings, int32_t
         const int32_t end = full_blocks - start > kFlushVectors ? start + kFlushVectors : full_blocks;
         Vector lane_counts = Ops::Zero();
         for (int32_t block = start; block < end; ++block) {
-            lane_counts =
-                Ops::Sub(lane_counts, CountBlock<Ops, kRun>(rings, run, DiffsOf<Ops>(differences, block), block));
+            lane_counts = Ops::Sub(lane_counts, CountBlock<Ops, RunSkip::kByOuterRows>(tests, run, block));
         }
         total = Ops::AccumulateLanes(total, lane_counts);
     }
     if (pass.blocks > full_blocks) {
-        const Vector last =
-            CountBlock<Ops, kRun>(rings, run, DiffsOf<Ops>(differences, full_blocks), full_blocks);
-        total = Ops::AccumulateLanes(total, Ops::Sub(Ops::Zero(), Ops::And(last, rings.last_block_lanes)));
+        const Vector last = Ops::And(CountBlock<Ops, RunSkip::kByOuterRows>(tests, run, full_blocks), tests.last_block_lanes);
+        total = Ops::AccumulateLanes(total, Ops::Sub(Ops::Zero(), last));
     }
-    return kRun ? Ops::SumOf32(total) : 0;
+    return Ops::SumOf32(total);
 }
 
 // After the count passed the limit: the lumas of row `row` into the pass's
 // ring and, from the third row on, the second differences of the row above,
-// with nothing written to the target.
-template <class Ops>
-void GatherRowOnly(const RowPassFrame& pass, int32_t row) {
+// with nothing written to the target; from the run test's first row on,
+// that row's count, in the same loop.
+template <class Ops, bool kDifferences, bool kCount>
+int32_t GatherAndCountRow(const RowPassFrame& pass, const CountTests<Ops>& tests, int32_t row) {
     using Vector = typename Ops::Vector;
-    const Pixel* source = RowOf(pass.job.source, pass.job.geometry, row);
+    const Pixel* source = RowOf(pass.job.source, pass.job.geometry, row) + 1;
     int16_t* const bottom = RingRow(pass, row);
     int16_t* const middle = RingRow(pass, row - kProgressiveRowStep + kRingRows);
     int16_t* const top = RingRow(pass, row - 2 * kProgressiveRowStep + kRingRows);
-    const bool differences = row >= kCopyRows;
+    const RunRows run = RunRowsFor(pass, row);
     const LumaMasks<Ops> masks = LumaMasks<Ops>::Make();
-    for (int32_t block = 0; block < pass.blocks; ++block) {
-        const Vector lumas = GatherLumas<Ops>(source + FirstColumn(pass, block, Ops::kLanes), masks);
+    const int32_t full_blocks = pass.full_blocks;
+    const auto gather = [&](const Pixel* pixels, int32_t block) {
+        const Vector lumas = GatherLumas<Ops>(pixels, masks);
         Ops::StoreAligned(LumasOf<Ops>(bottom, block), lumas);
-        if (differences) {
+        if constexpr (kDifferences) {
             const Vector centre = Ops::LoadAligned(LumasOf<Ops>(middle, block));
             const Vector outer = Ops::Add(Ops::LoadAligned(LumasOf<Ops>(top, block)), lumas);
             Ops::StoreAligned(DiffsOf<Ops>(middle, block), Ops::Sub(Ops::Add(centre, centre), outer));
         }
+    };
+    Vector total = Ops::Zero();
+    for (int32_t start = 0; start < full_blocks; start += kFlushVectors) {
+        const int32_t end = full_blocks - start > kFlushVectors ? start + kFlushVectors : full_blocks;
+        Vector lane_counts = Ops::Zero();
+        for (int32_t block = start; block < end; ++block) {
+            gather(source + block * Ops::kLanes, block);
+            if constexpr (kCount) {
+                lane_counts = Ops::Sub(lane_counts, CountBlock<Ops, RunSkip::kByCentre>(tests, run, block));
+            }
+        }
+        total = Ops::AccumulateLanes(total, lane_counts);
     }
+    if (pass.blocks > full_blocks) {
+        gather(RowOf(pass.job.source, pass.job.geometry, row) + pass.last_block_column, full_blocks);
+        if constexpr (kCount) {
+            const Vector last =
+                Ops::And(CountBlock<Ops, RunSkip::kByCentre>(tests, run, full_blocks), tests.last_block_lanes);
+            total = Ops::AccumulateLanes(total, Ops::Sub(Ops::Zero(), last));
+        }
+    }
+    return kCount ? Ops::SumOf32(total) : 0;
+}
+
+template <class Ops>
+int32_t GatherAndCountRow(const RowPassFrame& pass, const CountTests<Ops>& tests, int32_t row) {
+    if (row < kCopyRows) {
+        return GatherAndCountRow<Ops, false, false>(pass, tests, row);
+    }
+    if (row < kFirstCountingSweep) {
+        return GatherAndCountRow<Ops, true, false>(pass, tests, row);
+    }
+    return GatherAndCountRow<Ops, true, true>(pass, tests, row);
 }
 
 // The pass's sweep of one row, in the stage the row's place calls for.
@@ -191,29 +242,47 @@ int32_t CountOutsideSweep(const CountAndPassJob& job, bool zero_counts) {
     return first + last + (zero_counts ? kRowsOutsideRuns * inner_columns : 0);
 }
 
+// Whether the count so far makes the frame all but certainly interlaced: a
+// woven picture passes the limit within its first rows, and every row of
+// speculative pass over it is costly, since its combs look like impulses.
+// After kLeastProbeRows, a count that the frame's height would carry past
+// kProjectionMargin times the limit gives the pass up. Should the count
+// still end within the limit, the pass is run over again.
+constexpr int32_t kLeastProbeRows = 16;
+constexpr int64_t kProjectionMargin = 2;
+
+bool LooksInterlaced(int32_t count, int32_t rows_swept, int32_t height, int32_t limit) {
+    if (count > limit) {
+        return true;
+    }
+    return rows_swept >= kLeastProbeRows &&
+           static_cast<int64_t>(count) * height > kProjectionMargin * limit * static_cast<int64_t>(rows_swept);
+}
+
 template <class Ops, bool kWindow3x3, bool kGate>
 CountAndPassResult SweepCountAndPass(const CountAndPassJob& job) {
     const RowPassFrame pass = ResolvePass<Ops>(job.pass, kProgressiveRowStep, kGate);
-    const CountRings<Ops> rings = MakeCountRings<Ops>(pass, job.comb_level);
+    const CountTests<Ops> tests = MakeCountTests<Ops>(pass, job.comb_level);
     // Thresholds that let no pixel change leave the pass a copy.
     const bool decide = AnyPixelCanChange(job.pass, kProgressiveRowStep, kGate);
     const int32_t height = job.pass.geometry.height;
     CountAndPassResult result{0, true, 0};
     for (int32_t row = 0; row < height; ++row) {
-        // The count only grows: past the limit, the frame is interlaced.
-        result.pass_completed = result.pass_completed && result.comb_count <= job.comb_count_limit;
-        if (result.pass_completed) {
-            result.replaced += PassRow<Ops, kWindow3x3>(pass, row, decide);
-        } else {
-            GatherRowOnly<Ops>(pass, row);
+        result.pass_completed =
+            result.pass_completed && !LooksInterlaced(result.comb_count, row, height, job.comb_count_limit);
+        if (!result.pass_completed) {
+            result.comb_count += GatherAndCountRow<Ops>(pass, tests, row);
+            continue;
         }
-        if (row >= kFirstRunRow + 3) {
-            result.comb_count += CountRow<Ops, true>(pass, rings, row);
-        } else if (row >= kCopyRows) {
-            CountRow<Ops, false>(pass, rings, row);
+        result.replaced += PassRow<Ops, kWindow3x3>(pass, row, decide);
+        if (row >= kFirstCountingSweep) {
+            result.comb_count += CountRow<Ops>(pass, tests, row);
         }
     }
-    result.comb_count += CountOutsideSweep(job, rings.level.zero_counts);
+    result.comb_count += CountOutsideSweep(job, tests.level.zero_counts);
+    if (!result.pass_completed && result.comb_count <= job.comb_count_limit) {
+        return CountAndPassResult{result.comb_count, true, RowMedianPass<Ops, kWindow3x3, false, kGate>(job.pass)};
+    }
     if (!result.pass_completed) {
         result.replaced = 0;
     }

@@ -251,6 +251,35 @@ TEST_P(CountAndPassLevel, LimitBelowAtAndAboveTheTrueCount) {
     }
 }
 
+// Combs in the top rows only: the count runs well ahead of its share of the
+// limit early on, although the whole frame stays within it, as a
+// progressive frame with a woven caption would. The pass must still come
+// out whole at the limit.
+TEST_P(CountAndPassLevel, CombsAtTheTopOnlyStillGetTheWholePass) {
+    constexpr int32_t kCombedRows = 24;
+    const FrameGeometry geometry{173, 200, 176};
+    int32_t failures = 0;
+    for (const int32_t level : {750, 0}) {
+        FusedImages images(geometry, Content::kWoven, 31, 120, Placement::kFlush);
+        for (int32_t y = kCombedRows; y < geometry.height; ++y) {
+            for (int32_t x = 0; x < geometry.width; ++x) {
+                images.source.at(x, y).y = static_cast<int16_t>(1000 + 3 * x + 2 * y);
+            }
+        }
+        const FusedSettings setting{400, 120, level};
+        const int32_t count = ReferenceCount(images.source, level);
+        ASSERT_GT(count, 100);
+        for (const FusedSlot& slot : kFusedSlots) {
+            for (int32_t limit : {count, count + 1, 2 * count, count - 1}) {
+                if (!Matches(slot, images, setting, limit, Placement::kOffset2, "combs at the top") &&
+                    ++failures >= kMaxReportedFailures) {
+                    return;
+                }
+            }
+        }
+    }
+}
+
 // Frames of video size, mostly vector work, with combs near the limit.
 TEST_P(CountAndPassLevel, VideoFramesMatchTheReference) {
     int32_t failures = 0;
