@@ -26,7 +26,16 @@
 #include "filter/kernels.h"
 #include "filter/median_pass.h"
 #include "filter/work_buffers.h"
+// The comb kernels' body brings the bob kernel's helpers along, which this
+// file does not use.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wunneeded-internal-declaration"
+#endif
 #include "filter/x86/comb_count_body.h"
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 #include "filter/x86/median_pass_rows.h"
 
 namespace medianfilter::x86 {
@@ -249,14 +258,17 @@ int32_t CountOutsideSweep(const CountAndPassJob& job, bool zero_counts) {
 // kProjectionMargin times the limit gives the pass up. Should the count
 // still end within the limit, the pass is run over again.
 constexpr int32_t kLeastProbeRows = 16;
-constexpr int64_t kProjectionMargin = 2;
+constexpr uint64_t kProjectionMargin = 2;
 
 bool LooksInterlaced(int32_t count, int32_t rows_swept, int32_t height, int32_t limit) {
     if (count > limit) {
         return true;
     }
+    // Here 0 <= count <= limit and rows_swept < height: the products fit
+    // unsigned 64 bits, even at the ends of the 32-bit range.
     return rows_swept >= kLeastProbeRows &&
-           static_cast<int64_t>(count) * height > kProjectionMargin * limit * static_cast<int64_t>(rows_swept);
+           static_cast<uint64_t>(count) * static_cast<uint64_t>(height) >
+               kProjectionMargin * static_cast<uint64_t>(limit) * static_cast<uint64_t>(rows_swept);
 }
 
 template <class Ops, bool kWindow3x3, bool kGate>
