@@ -262,9 +262,9 @@ void CheckCountAndPass(CpuLevel level, CheckLog& log) {
                 }
             }
         }
-        log.Expect(first_difference.empty(), SlotName(slot) + " count and pass: " + std::to_string(cases) +
-                                                 " frames as the reference" +
-                                                 (first_difference.empty() ? "" : ", first apart: " + first_difference));
+        const std::string apart = first_difference.empty() ? "" : ", first apart: " + first_difference;
+        log.Expect(first_difference.empty(),
+                   SlotName(slot) + " count and pass: " + std::to_string(cases) + " frames as the reference" + apart);
     }
 }
 

@@ -9,11 +9,11 @@
 // through the pass's own row sweep, which copies it, keeps its lumas and
 // second differences and decides the row two above; then a short second
 // loop over the ring, still in the cache, runs the count's five-row test on
-// the row three above, filtering the differences by the level only where
-// the centre row's is significant. The frame is read once. The count's blocks are the pass's, from
-// column 1 with the last one overlapping the one before (its lanes masked);
-// columns 0 and width - 1, which the pass only copies, are counted by the
-// reference afterwards.
+// the row three above, filtering the differences by the level only in the
+// few blocks that can hold a run. The frame is read once. The count's
+// blocks are the pass's, from column 1 with the last one overlapping the
+// one before (its lanes masked); columns 0 and width - 1, which the pass
+// only copies, are counted by the reference afterwards.
 //
 // Once the count passes the limit the frame is interlaced and the pass is
 // wasted: from the next row on the sweep only gathers lumas and counts, and
@@ -111,32 +111,23 @@ template <class Ops>
     return Ops::Sub(a, Ops::SubSaturateUnsigned(a, b));
 }
 
-// How a block's run test is skipped. By the centre: no significant second
-// difference in the centre row, as in woven pictures, where most centres
-// have one and this is what is cheapest. By the outer rows: no lane where
-// the centre and the rows two above and below are all significant, which
-// an isolated impulse never is, so that in a progressive picture the test
-// is as good as never taken and costs no mispredicted branch.
-enum class RunSkip { kByCentre, kByOuterRows };
-
-// The lanes of one block of the run's centre row that count.
-template <class Ops, RunSkip kSkip>
+// The lanes of one block of the run's centre row that count. The test is
+// skipped for a block with no lane where the centre and the rows two above
+// and below are all significant: an isolated impulse never is, so in a
+// progressive picture the branch is as good as never taken, where a test of
+// the centre alone would go either way for a block in five.
+template <class Ops>
 [[gnu::always_inline]] inline typename Ops::Vector CountBlock(const CountTests<Ops>& tests, const RunRows& run,
                                                               int32_t block) {
     using Vector = typename Ops::Vector;
-    if constexpr (kSkip == RunSkip::kByOuterRows) {
-        const Vector above = Ops::Magnitude(Ops::LoadAligned(DiffsOf<Ops>(run.rows[0], block)));
-        const Vector centre = Ops::Magnitude(Ops::LoadAligned(DiffsOf<Ops>(run.rows[kRunCentre], block)));
-        const Vector below = Ops::Magnitude(Ops::LoadAligned(DiffsOf<Ops>(run.rows[kRunRows - 1], block)));
-        const Vector least = UnsignedMin<Ops>(UnsignedMin<Ops>(above, centre), below);
-        if (Ops::IsZero(Ops::SubSaturateUnsigned(least, tests.magnitude_above))) {
-            return tests.zero_counted;
-        }
-    }
-    const Vector centre = SignificantAt<Ops>(tests, run.rows[kRunCentre], block);
-    if (Ops::IsZero(centre)) {
+    const Vector above = Ops::Magnitude(Ops::LoadAligned(DiffsOf<Ops>(run.rows[0], block)));
+    const Vector middle = Ops::Magnitude(Ops::LoadAligned(DiffsOf<Ops>(run.rows[kRunCentre], block)));
+    const Vector below = Ops::Magnitude(Ops::LoadAligned(DiffsOf<Ops>(run.rows[kRunRows - 1], block)));
+    const Vector least = UnsignedMin<Ops>(UnsignedMin<Ops>(above, middle), below);
+    if (Ops::IsZero(Ops::SubSaturateUnsigned(least, tests.magnitude_above))) {
         return tests.zero_counted;
     }
+    const Vector centre = SignificantAt<Ops>(tests, run.rows[kRunCentre], block);
     const Vector keep =
         RunAlternates<Ops>(SignificantAt<Ops>(tests, run.rows[0], block), SignificantAt<Ops>(tests, run.rows[1], block),
                            centre, SignificantAt<Ops>(tests, run.rows[3], block),
@@ -157,12 +148,12 @@ int32_t CountRow(const RowPassFrame& pass, const CountTests<Ops>& tests, int32_t
         const int32_t end = full_blocks - start > kFlushVectors ? start + kFlushVectors : full_blocks;
         Vector lane_counts = Ops::Zero();
         for (int32_t block = start; block < end; ++block) {
-            lane_counts = Ops::Sub(lane_counts, CountBlock<Ops, RunSkip::kByOuterRows>(tests, run, block));
+            lane_counts = Ops::Sub(lane_counts, CountBlock<Ops>(tests, run, block));
         }
         total = Ops::AccumulateLanes(total, lane_counts);
     }
     if (pass.blocks > full_blocks) {
-        const Vector last = Ops::And(CountBlock<Ops, RunSkip::kByOuterRows>(tests, run, full_blocks), tests.last_block_lanes);
+        const Vector last = Ops::And(CountBlock<Ops>(tests, run, full_blocks), tests.last_block_lanes);
         total = Ops::AccumulateLanes(total, Ops::Sub(Ops::Zero(), last));
     }
     return Ops::SumOf32(total);
@@ -366,8 +357,8 @@ CountAndPassResult CountAndPass(const CountAndPassJob& job) {
     // pass (which checks the scratch itself).
     if (geometry.width - 2 < Ops::kLanes || geometry.height < kLeastSweptHeight || buffers.row_scratch == nullptr ||
         buffers.row_scratch_pitch < geometry.width) {
-        // The reference count: the level's count kernel needs the scratch
-        // that may be missing here, and these frames are small.
+        // The reference count: the level's count kernel needs scratch that
+        // serves the width.
         const int32_t count =
             CountCombs(CombCountJob{pass.source, geometry, job.comb_level, pass.buffers, nullptr});
         if (count > job.comb_count_limit) {

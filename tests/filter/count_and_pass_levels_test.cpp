@@ -329,7 +329,8 @@ TEST_P(CountAndPassLevel, ScratchNarrowerThanTheFrameGivesTheReference) {
                           gated ? images.next.data() : nullptr, frame, 40, 12, &buffers};
         const int64_t replaced = reference_.median_pass[slot.window][kAdjacentRows][slot.gate](job);
         job.target = actual.data();
-        const CountAndPassResult result = table_.count_and_pass[slot.window][slot.gate](CountAndPassJob{job, 0, INT32_MAX});
+        const CountAndPassKernel kernel = table_.count_and_pass[slot.window][slot.gate];
+        const CountAndPassResult result = kernel(CountAndPassJob{job, 0, INT32_MAX});
         EXPECT_EQ(result.comb_count, expected_count) << SlotName(slot);
         EXPECT_TRUE(result.pass_completed) << SlotName(slot);
         EXPECT_EQ(result.replaced, replaced) << SlotName(slot);
@@ -349,7 +350,8 @@ TEST_P(CountAndPassLevel, FramesWithoutPixelsReadAndWriteNothing) {
         for (const FusedSlot& slot : kFusedSlots) {
             const MedianPassJob job{nothing.data(), nothing.data(), nothing.data(), nothing.data(),
                                     geometry,       0,              0,              &buffers};
-            const CountAndPassResult result = table_.count_and_pass[slot.window][slot.gate](CountAndPassJob{job, -1, 0});
+            const CountAndPassKernel kernel = table_.count_and_pass[slot.window][slot.gate];
+            const CountAndPassResult result = kernel(CountAndPassJob{job, -1, 0});
             EXPECT_EQ(result.comb_count, 0) << SlotName(slot) << " " << geometry.width << "x" << geometry.height;
             EXPECT_EQ(result.replaced, 0) << SlotName(slot);
         }

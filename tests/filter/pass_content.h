@@ -94,7 +94,8 @@ inline void Paint(PlacedImage& image, Content content, uint32_t seed) {
 // A neighbour frame whose lumas lie on both sides of the gate threshold
 // around the source's: equal, one short of it, at it, one past it, or
 // anything at all.
-inline void PaintNeighbour(PlacedImage& neighbour, const PlacedImage& source, int32_t temporal_threshold, uint32_t seed) {
+inline void PaintNeighbour(PlacedImage& neighbour, const PlacedImage& source, int32_t temporal_threshold,
+                           uint32_t seed) {
     std::mt19937 random(seed);
     const int64_t t = temporal_threshold;
     const std::array<int64_t, 7> offsets = {0, t - 1, t, t + 1, -(t - 1), -t, -(t + 1)};
