@@ -128,6 +128,20 @@ void CheckOwnKernels(CpuLevel level, CheckLog& log) {
     const KernelTable scalar = medianfilter::ScalarKernels();
     const KernelTable below = medianfilter::SelectKernels(static_cast<CpuLevel>(static_cast<int32_t>(level) - 1));
     log.Expect(table.level == level, "the table is of the level asked for");
+    struct CombKernel {
+        const char* name;
+        bool own;  // neither the scalar one nor the one of the level below
+    };
+    const CombKernel comb_kernels[] = {
+        {"comb count", table.count_combs != scalar.count_combs && table.count_combs != below.count_combs},
+        {"raw count", table.count_combs_raw != scalar.count_combs_raw && table.count_combs_raw != below.count_combs_raw},
+        {"bob count", table.bob_count != scalar.bob_count && table.bob_count != below.bob_count},
+        {"judgement display",
+         table.render_display != scalar.render_display && table.render_display != below.render_display},
+    };
+    for (const CombKernel& kernel : comb_kernels) {
+        log.Expect(kernel.own, std::string(kernel.name) + " is the level's own kernel");
+    }
     for (const Slot& slot : kSlots) {
         log.Expect(At(table, slot) != At(scalar, slot) && At(table, slot) != At(below, slot),
                    SlotName(slot) + " is the level's own kernel");
