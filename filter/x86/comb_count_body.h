@@ -27,15 +27,23 @@ namespace {
 // bottom) can never count.
 constexpr int32_t kFirstRunRow = 3;
 
-// The five values non-zero and each row's sign opposite to the next: the
-// upper half of the product of each pair of neighbours is then negative.
+// The four values around the centre non-zero, and each row's sign opposite
+// to the next: the outer two share the centre's sign bit, the inner two have
+// the other one. Lanes where the centre itself is zero may pass; they are
+// zero once the result masks the centre. (Written with compares rather than
+// products: callers inline it into their block loops, and the compiler
+// weighs the multiplies too heavily for that.)
 template <class Lanes>
 typename Lanes::Vector RunAlternates(typename Lanes::Vector far_above, typename Lanes::Vector above,
                                      typename Lanes::Vector centre, typename Lanes::Vector below,
                                      typename Lanes::Vector far_below) {
-    const auto upper_pairs = Lanes::And(Lanes::MultiplyHigh(far_above, above), Lanes::MultiplyHigh(above, centre));
-    const auto lower_pairs = Lanes::And(Lanes::MultiplyHigh(centre, below), Lanes::MultiplyHigh(below, far_below));
-    return Lanes::SignMask(Lanes::And(upper_pairs, lower_pairs));
+    const auto zero = Lanes::Zero();
+    const auto inner_differ = Lanes::And(Lanes::Xor(above, centre), Lanes::Xor(below, centre));
+    const auto outer_differ = Lanes::Or(Lanes::Xor(far_above, centre), Lanes::Xor(far_below, centre));
+    const auto signs_alternate = Lanes::SignMask(Lanes::AndNot(outer_differ, inner_differ));
+    const auto outer_zero = Lanes::Or(Lanes::Equal(far_above, zero), Lanes::Equal(far_below, zero));
+    const auto inner_zero = Lanes::Or(Lanes::Equal(above, zero), Lanes::Equal(below, zero));
+    return Lanes::AndNot(Lanes::Or(outer_zero, inner_zero), signs_alternate);
 }
 
 // Three rows of significant differences that alternate: negative lanes where
