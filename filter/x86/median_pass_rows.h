@@ -44,7 +44,11 @@ constexpr int32_t kRingRows = 5;
 constexpr int32_t kScratchRowsPerRingRow = 2;
 // One more scratch row holds the blocks of a row that need the full tests.
 constexpr int32_t kPendingRow = kScratchRowsPerRingRow * kRingRows;
-static_assert(kPendingRow < kScratchRows, "the ring and the pending blocks live in the row scratch");
+// Two more hold the columns of a row that passed every test.
+constexpr int32_t kCandidateRow = kPendingRow + 1;
+constexpr int32_t kCandidateScratchRows = 2;
+static_assert(kCandidateRow + kCandidateScratchRows <= kScratchRows,
+              "the ring, the pending blocks and the candidates live in the row scratch");
 
 constexpr int32_t kComponentsPerPixel = 3;
 constexpr int32_t kMaxLanes = 16;
@@ -112,6 +116,10 @@ struct RowPassFrame {
     // most one per 8 inner columns plus the last block, 32 bits each, so
     // they fit one scratch row of the frame's width.
     int32_t* pending_blocks;
+    // Columns of the row being decided whose pixels passed every test: at
+    // most one per inner column, plus room for the two that each block
+    // writes ahead, 32 bits each.
+    int32_t* candidates;
     // -1 in the lanes of the last block whose pixels no earlier block holds.
     int16_t last_block_lanes[kMaxLanes];
 };
@@ -124,6 +132,16 @@ int16_t* LumasOf(int16_t* ring_row, int32_t block) {
 
 template <class Ops>
 int16_t* DiffsOf(int16_t* ring_row, int32_t block) {
+    return LumasOf<Ops>(ring_row, block) + Ops::kLanes;
+}
+
+template <class Ops>
+const int16_t* LumasOf(const int16_t* ring_row, int32_t block) {
+    return ring_row + block * 2 * Ops::kLanes;
+}
+
+template <class Ops>
+const int16_t* DiffsOf(const int16_t* ring_row, int32_t block) {
     return LumasOf<Ops>(ring_row, block) + Ops::kLanes;
 }
 
@@ -144,10 +162,6 @@ void CopyRows(const MedianPassJob& job, int32_t first, int32_t end) {
     for (int32_t y = first; y < end; ++y) {
         std::memcpy(RowOf(job.target, job.geometry, y), RowOf(job.source, job.geometry, y), row_bytes);
     }
-}
-
-int32_t FirstColumn(const RowPassFrame& pass, int32_t block, int32_t lanes) {
-    return block < pass.full_blocks ? 1 + block * lanes : pass.last_block_column;
 }
 
 // Window positions ride below the luma in one key, so that keys of equal
@@ -331,19 +345,6 @@ typename Ops::Vector FarFrom(typename Ops::Vector lumas, typename Ops::Vector ne
                        Ops::Equal(zero, zero));
 }
 
-template <class Ops>
-[[gnu::always_inline]] inline typename Ops::Vector PassGate(const RowPassFrame& pass, int32_t y, int32_t block, typename Ops::Vector selected) {
-    const FrameGeometry& geometry = pass.job.geometry;
-    const int32_t first_column = FirstColumn(pass, block, Ops::kLanes);
-    const LumaMasks<Ops> masks = LumaMasks<Ops>::Make();
-    const typename Ops::Vector limit = Ops::Fill(pass.distance_limit);
-    const typename Ops::Vector lumas = Ops::LoadAligned(LumasOf<Ops>(RingRow(pass, y), block));
-    const typename Ops::Vector prev = GatherLumas<Ops>(RowOf(pass.job.prev_image, geometry, y) + first_column, masks);
-    selected = Ops::And(selected, FarFrom<Ops>(lumas, prev, limit));
-    const typename Ops::Vector next = GatherLumas<Ops>(RowOf(pass.job.next_image, geometry, y) + first_column, masks);
-    return Ops::And(selected, FarFrom<Ops>(lumas, next, limit));
-}
-
 // Whether any lane's second difference is larger in magnitude than the
 // threshold: most blocks stop here, so this is all the sweep does for them.
 template <class Ops>
@@ -352,65 +353,135 @@ template <class Ops>
     return !Ops::IsZero(Ops::SubSaturateUnsigned(Ops::Magnitude(Ops::LoadAligned(diffs)), limit));
 }
 
+// What the tests of the row being decided read, taken out of the frame once
+// per row: the stores of the candidates could otherwise alias the frame's
+// fields, and every block would read them again.
+template <class Ops>
+struct DecidedRow {
+    // Ring rows at the block's offset 0: y - d, y and y + d.
+    const int16_t* above;
+    const int16_t* centre;
+    const int16_t* below;
+    const Pixel* prev_row;  // the neighbour frames' row y, when the gate can stop a pixel
+    const Pixel* next_row;
+    typename Ops::Vector magnitude_limit;
+    typename Ops::Vector distance_limit;
+    int32_t full_blocks;
+    int32_t last_block_column;
+    const int16_t* last_block_lanes;
+    bool gate;
+
+    static DecidedRow Make(const RowPassFrame& pass, int32_t y) {
+        const FrameGeometry& geometry = pass.job.geometry;
+        const int32_t d = pass.row_step;
+        return DecidedRow{RingRow(pass, y - d),
+                          RingRow(pass, y),
+                          RingRow(pass, y + d),
+                          pass.gate ? RowOf(pass.job.prev_image, geometry, y) : nullptr,
+                          pass.gate ? RowOf(pass.job.next_image, geometry, y) : nullptr,
+                          Ops::Fill(pass.magnitude_limit),
+                          Ops::Fill(pass.distance_limit),
+                          pass.full_blocks,
+                          pass.last_block_column,
+                          pass.last_block_lanes,
+                          pass.gate};
+    }
+
+    int32_t FirstColumnOf(int32_t block) const {
+        return block < full_blocks ? 1 + block * Ops::kLanes : last_block_column;
+    }
+};
+
 // All-ones in the lanes that pass the magnitude and alternation tests.
 template <class Ops>
-[[gnu::always_inline]] inline typename Ops::Vector ImpulseLanes(const RowPassFrame& pass, int32_t y, int32_t block) {
-    const int32_t d = pass.row_step;
+[[gnu::always_inline]] inline typename Ops::Vector ImpulseLanes(const DecidedRow<Ops>& row, int32_t block) {
     const typename Ops::Vector zero = Ops::Zero();
-    const typename Ops::Vector centre = Ops::LoadAligned(DiffsOf<Ops>(RingRow(pass, y), block));
+    const typename Ops::Vector centre = Ops::LoadAligned(DiffsOf<Ops>(row.centre, block));
     const typename Ops::Vector magnitude = Ops::Magnitude(centre);
-    const typename Ops::Vector small =
-        Ops::Equal(Ops::SubSaturateUnsigned(magnitude, Ops::Fill(pass.magnitude_limit)), zero);
-    const typename Ops::Vector above = Ops::LoadAligned(DiffsOf<Ops>(RingRow(pass, y - d), block));
-    const typename Ops::Vector below = Ops::LoadAligned(DiffsOf<Ops>(RingRow(pass, y + d), block));
+    const typename Ops::Vector small = Ops::Equal(Ops::SubSaturateUnsigned(magnitude, row.magnitude_limit), zero);
+    const typename Ops::Vector above = Ops::LoadAligned(DiffsOf<Ops>(row.above, block));
+    const typename Ops::Vector below = Ops::LoadAligned(DiffsOf<Ops>(row.below, block));
     const typename Ops::Vector peak =
         Ops::And(Ops::And(Ops::Greater(zero, above), Ops::Greater(centre, zero)), Ops::Greater(zero, below));
     const typename Ops::Vector trough =
         Ops::And(Ops::And(Ops::Greater(above, zero), Ops::Greater(zero, centre)), Ops::Greater(below, zero));
     const typename Ops::Vector impulses = Ops::AndNot(small, Ops::Or(peak, trough));
-    if (block >= pass.full_blocks) {
-        return Ops::And(impulses, Ops::Load(pass.last_block_lanes));
+    if (block >= row.full_blocks) {
+        return Ops::And(impulses, Ops::Load(row.last_block_lanes));
     }
     return impulses;
 }
 
-template <class Ops, bool kWindow3x3>
-[[gnu::always_inline]] inline int64_t ReplaceLanes(const RowPassFrame& pass, int32_t y, int32_t block, typename Ops::Vector selected) {
-    static constexpr LaneColumns<Ops::kLanes> kColumns{};
-    constexpr uint32_t kFirstByteOfLane = 0x55555555u;
-    uint32_t lanes = Ops::ByteMask(selected) & kFirstByteOfLane;
-    int64_t replaced = 0;
-    const int32_t first_column = FirstColumn(pass, block, Ops::kLanes);
-    while (lanes != 0) {
-        const int32_t lane = __builtin_ctz(lanes) / 2;
-        lanes &= lanes - 1;
-        replaced += ReplacePixel<kWindow3x3>(pass, first_column + kColumns.pixel[lane], y) ? 1 : 0;
-    }
-    return replaced;
+template <class Ops>
+[[gnu::always_inline]] inline typename Ops::Vector PassGate(const DecidedRow<Ops>& row, int32_t block,
+                                                            int32_t first_column, typename Ops::Vector selected) {
+    const LumaMasks<Ops> masks = LumaMasks<Ops>::Make();
+    const typename Ops::Vector lumas = Ops::LoadAligned(LumasOf<Ops>(row.centre, block));
+    const typename Ops::Vector prev = GatherLumas<Ops>(row.prev_row + first_column, masks);
+    selected = Ops::And(selected, FarFrom<Ops>(lumas, prev, row.distance_limit));
+    const typename Ops::Vector next = GatherLumas<Ops>(row.next_row + first_column, masks);
+    return Ops::And(selected, FarFrom<Ops>(lumas, next, row.distance_limit));
 }
 
-// The rest of the tests for a block with a large second difference, kept
-// out of the sweep's loop so that the loop stays small.
-template <class Ops, bool kWindow3x3>
-[[gnu::always_inline]] inline int64_t DecideBlock(const RowPassFrame& pass, int32_t y, int32_t block) {
-    typename Ops::Vector selected = ImpulseLanes<Ops>(pass, y, block);
-    if (Ops::ByteMask(selected) == 0) {
-        return 0;
+// The lanes of a block that pass every test, one bit per lane at the first
+// byte of the lane.
+template <class Ops>
+[[gnu::always_inline]] inline uint32_t SelectedLaneBits(const DecidedRow<Ops>& row, int32_t block,
+                                                        int32_t first_column) {
+    constexpr uint32_t kFirstByteOfLane = 0x55555555u;
+    typename Ops::Vector selected = ImpulseLanes<Ops>(row, block);
+    // The neighbour frames are read only for blocks that still have a lane:
+    // those reads cost more than the branch.
+    if (row.gate && !Ops::IsZero(selected)) {
+        selected = PassGate<Ops>(row, block, first_column, selected);
     }
-    if (pass.gate) {
-        selected = PassGate<Ops>(pass, y, block, selected);
+    return Ops::ByteMask(selected) & kFirstByteOfLane;
+}
+
+// Appends the columns of the selected lanes to the candidate list. Most
+// blocks have none, one or two, so two are written whatever the bits say
+// and the count moves on by as many as there are: which of those it is is
+// as good as random, and a branch on it would mostly miss.
+template <class Ops>
+[[gnu::always_inline]] inline int32_t AppendCandidates(uint32_t lane_bits, int32_t first_column, int32_t* candidates,
+                                                       int32_t count) {
+    static constexpr LaneColumns<Ops::kLanes> kColumns{};
+    // The second byte of the last lane is never a selected bit: with it
+    // set, the lowest bit names a real lane even when no lane is left.
+    constexpr uint32_t kNoLaneLeft = 1u << (2 * Ops::kLanes - 1);
+    const uint32_t after_first = lane_bits & (lane_bits - 1);
+    candidates[count] = first_column + kColumns.pixel[__builtin_ctz(lane_bits | kNoLaneLeft) / 2];
+    count += lane_bits != 0 ? 1 : 0;
+    candidates[count] = first_column + kColumns.pixel[__builtin_ctz(after_first | kNoLaneLeft) / 2];
+    count += after_first != 0 ? 1 : 0;
+    uint32_t rest = after_first & (after_first - 1);
+    while (rest != 0) {
+        candidates[count++] = first_column + kColumns.pixel[__builtin_ctz(rest) / 2];
+        rest &= rest - 1;
     }
-    return ReplaceLanes<Ops, kWindow3x3>(pass, y, block, selected);
+    return count;
 }
 
 // The full tests of the pending blocks of row y, after the row's sweep:
 // the sweep itself only notes them, without a branch that would be as good
-// as random.
+// as random. All pending blocks are tested first, then the candidates
+// ranked in one run: the two loops' branches are then mostly taken the
+// same way.
 template <class Ops, bool kWindow3x3>
 [[gnu::noinline]] int64_t DecidePendingBlocks(const RowPassFrame& pass, int32_t y, int32_t count) {
-    int64_t replaced = 0;
+    const int32_t* const pending_blocks = pass.pending_blocks;
+    int32_t* const candidates = pass.candidates;
+    const DecidedRow<Ops> row = DecidedRow<Ops>::Make(pass, y);
+    int32_t candidate_count = 0;
     for (int32_t i = 0; i < count; ++i) {
-        replaced += DecideBlock<Ops, kWindow3x3>(pass, y, pass.pending_blocks[i]);
+        const int32_t block = pending_blocks[i];
+        const int32_t first_column = row.FirstColumnOf(block);
+        candidate_count = AppendCandidates<Ops>(SelectedLaneBits<Ops>(row, block, first_column), first_column,
+                                                candidates, candidate_count);
+    }
+    int64_t replaced = 0;
+    for (int32_t i = 0; i < candidate_count; ++i) {
+        replaced += ReplacePixel<kWindow3x3>(pass, candidates[i], y) ? 1 : 0;
     }
     return replaced;
 }
@@ -535,12 +606,14 @@ RowPassFrame ResolvePass(const MedianPassJob& job, int32_t row_step, bool gate) 
                       AsLaneBits(gate_stops ? job.temporal_threshold - 1 : 0),
                       {},
                       nullptr,
+                      nullptr,
                       {}};
     int16_t* scratch = job.buffers->row_scratch;
     for (int32_t slot = 0; slot < kRingRows; ++slot) {
         pass.ring[slot] = scratch + slot * kScratchRowsPerRingRow * job.buffers->row_scratch_pitch;
     }
     pass.pending_blocks = reinterpret_cast<int32_t*>(scratch + kPendingRow * job.buffers->row_scratch_pitch);
+    pass.candidates = reinterpret_cast<int32_t*>(scratch + kCandidateRow * job.buffers->row_scratch_pitch);
     // The last block ends at column width - 2; its first pixels belong to
     // the full block before it.
     for (int32_t lane = 0; lane < Ops::kLanes; ++lane) {

@@ -16,9 +16,9 @@
 namespace medianfilter::testing {
 namespace {
 
-enum class Content { kNoise, kExtremes, kFewLumas, kImpulses, kFlat };
-constexpr std::array<Content, 5> kContents = {Content::kNoise, Content::kExtremes, Content::kFewLumas,
-                                              Content::kImpulses, Content::kFlat};
+enum class Content { kNoise, kExtremes, kFewLumas, kImpulses, kFlat, kCombed };
+constexpr std::array<Content, 6> kContents = {Content::kNoise, Content::kExtremes, Content::kFewLumas,
+                                              Content::kImpulses, Content::kFlat, Content::kCombed};
 
 const char* ContentName(Content content) {
     switch (content) {
@@ -32,12 +32,18 @@ const char* ContentName(Content content) {
             return "impulses";
         case Content::kFlat:
             return "flat";
+        case Content::kCombed:
+            return "combed";
     }
     return "?";
 }
 
 constexpr int16_t kFlatLuma = 812;
 constexpr int32_t kImpulseOneIn = 7;
+// Rows whose second differences alternate in sign both from row to row and
+// from field row to field row, with magnitudes of 4000 and more: every
+// inner pixel of a row passes the impulse tests in either row step.
+constexpr std::array<int16_t, 4> kCombedLumas = {3000, -3000, 1000, -1000};
 
 int16_t LumaOf(Content content, std::mt19937& random, int32_t x, int32_t y) {
     switch (content) {
@@ -61,6 +67,8 @@ int16_t LumaOf(Content content, std::mt19937& random, int32_t x, int32_t y) {
         }
         case Content::kFlat:
             return kFlatLuma;
+        case Content::kCombed:
+            return kCombedLumas[static_cast<size_t>(y) % kCombedLumas.size()];
     }
     return 0;
 }
@@ -286,6 +294,35 @@ TEST_P(KernelLevel, MagnitudeEdgesMatchTheReference) {
                 if (!MatchesReference(slot, images, Thresholds{median, 0}, Placement::kFlush, "wrapping column") &&
                     ++failures >= kMaxReportedFailures) {
                     return;
+                }
+            }
+        }
+    }
+}
+
+// Rows in which every inner pixel is a candidate: the most a row's list of
+// candidates ever holds, at widths up to 70 and around the scratch pitch.
+TEST_P(KernelLevel, RowsOfCandidatesOnlyMatchTheReference) {
+    std::vector<int32_t> widths;
+    for (int32_t width = 1; width <= 70; ++width) {
+        widths.push_back(width);
+    }
+    for (int32_t width : {94, 95, 96, 97, 98}) {
+        widths.push_back(width);
+    }
+    int32_t failures = 0;
+    uint32_t seed = 3000;
+    for (int32_t width : widths) {
+        for (int32_t height : {9, 12}) {
+            const FrameGeometry geometry{width, height, width};
+            for (const Thresholds& threshold : {Thresholds{0, 0}, Thresholds{400, 120}}) {
+                const CaseImages images(geometry, Content::kCombed, ++seed, threshold.temporal, Placement::kFlush);
+                const std::string what = std::to_string(width) + "x" + std::to_string(height) + " combed";
+                for (const KernelSlot& slot : AllKernelSlots()) {
+                    if (!MatchesReference(slot, images, threshold, Placement::kFlush, what) &&
+                        ++failures >= kMaxReportedFailures) {
+                        return;
+                    }
                 }
             }
         }
