@@ -70,10 +70,9 @@ constexpr int32_t kMagnitudeCeiling = 32768;
 // it stops every pixel.
 constexpr int32_t kLumaDistanceCeiling = 65535;
 
+// A pixel sits in the middle of its own window.
 constexpr int32_t kCrossWindowSize = 5;
-constexpr int32_t kCrossWindowSelf = 2;
 constexpr int32_t kSquareWindowSize = 9;
-constexpr int32_t kSquareWindowSelf = 4;
 
 // The column offset, within its block, of the pixel whose luma a gathered
 // lane holds: lane l holds the pixel i with 3 * i = l modulo the lane count.
@@ -174,11 +173,35 @@ int32_t LumaOfKey(int32_t key) {
 }
 
 template <int32_t kCount>
-[[gnu::always_inline]] inline void MakeKeys(const Pixel* const (&window)[kCount], int32_t (&keys)[kCount]) {
+[[gnu::always_inline]] inline void MakeKeys(const int32_t (&lumas)[kCount], int32_t (&keys)[kCount]) {
 #pragma GCC unroll 16
     for (int32_t i = 0; i < kCount; ++i) {
-        keys[i] = window[i]->y * (1 << kPositionBits) + i;
+        keys[i] = lumas[i] * (1 << kPositionBits) + i;
     }
+}
+
+// The lumas of a window in its fixed order, read at fixed offsets from the
+// rows above and below.
+[[gnu::always_inline]] inline void WindowLumas(const Pixel* self, int64_t step, int32_t (&lumas)[kCrossWindowSize]) {
+    lumas[0] = self[-step].y;
+    lumas[1] = self[-1].y;
+    lumas[2] = self[0].y;
+    lumas[3] = self[1].y;
+    lumas[4] = self[step].y;
+}
+
+[[gnu::always_inline]] inline void WindowLumas(const Pixel* self, int64_t step, int32_t (&lumas)[kSquareWindowSize]) {
+    const Pixel* const up = self - step;
+    const Pixel* const down = self + step;
+    lumas[0] = up[-1].y;
+    lumas[1] = up[0].y;
+    lumas[2] = up[1].y;
+    lumas[3] = self[-1].y;
+    lumas[4] = self[0].y;
+    lumas[5] = self[1].y;
+    lumas[6] = down[-1].y;
+    lumas[7] = down[0].y;
+    lumas[8] = down[1].y;
 }
 
 // The exchange ranking of the plain pass over the window's lumas in the
@@ -187,10 +210,14 @@ template <int32_t kCount>
 // in the middle, so that ties fall exactly as there. The exchanges are
 // branch-free, because which way they go is as good as random. Rounds after
 // the middle one never touch the middle position, so they are left out.
+// It reads the lumas again itself: handing them over would make the
+// common path keep them in memory.
 template <int32_t kCount>
-[[gnu::noinline]] int32_t ExchangeRankedMiddle(const Pixel* const (&window)[kCount]) {
+[[gnu::noinline]] int32_t ExchangeRankedMiddle(const Pixel* self, int64_t step) {
+    int32_t lumas[kCount];
+    WindowLumas(self, step, lumas);
     int32_t keys[kCount];
-    MakeKeys(window, keys);
+    MakeKeys(lumas, keys);
 #pragma GCC unroll 16
     for (int32_t i = 0; i <= kCount / 2; ++i) {
 #pragma GCC unroll 16
@@ -212,9 +239,26 @@ template <int32_t kCount>
     high = a < b ? b : a;
 }
 
+int32_t Larger(int32_t a, int32_t b) {
+    return a < b ? b : a;
+}
+
+int32_t Smaller(int32_t a, int32_t b) {
+    return a < b ? a : b;
+}
+
 // The median key by the shortest known selection networks for five and
-// nine values.
-[[gnu::always_inline]] inline int32_t MedianKey(int32_t (&p)[kCrossWindowSize]) {
+// nine values. Each network leaves the keys below the median at fixed
+// positions and those above it at the others, so the largest key below and
+// the smallest above are the two neighbours of the median in rank: another
+// candidate shares the median luma exactly when one of them does.
+struct NetworkMedian {
+    int32_t median;
+    int32_t below;  // the largest key below the median
+    int32_t above;  // the smallest key above it
+};
+
+[[gnu::always_inline]] inline NetworkMedian MedianKey(int32_t (&p)[kCrossWindowSize]) {
     SortPair(p[0], p[1]);
     SortPair(p[3], p[4]);
     SortPair(p[0], p[3]);
@@ -222,10 +266,10 @@ template <int32_t kCount>
     SortPair(p[1], p[2]);
     SortPair(p[2], p[3]);
     SortPair(p[1], p[2]);
-    return p[2];
+    return NetworkMedian{p[2], Larger(p[0], p[1]), Smaller(p[3], p[4])};
 }
 
-[[gnu::always_inline]] inline int32_t MedianKey(int32_t (&p)[kSquareWindowSize]) {
+[[gnu::always_inline]] inline NetworkMedian MedianKey(int32_t (&p)[kSquareWindowSize]) {
     SortPair(p[1], p[2]);
     SortPair(p[4], p[5]);
     SortPair(p[7], p[8]);
@@ -245,58 +289,62 @@ template <int32_t kCount>
     SortPair(p[4], p[2]);
     SortPair(p[6], p[4]);
     SortPair(p[4], p[2]);
-    return p[4];
+    return NetworkMedian{p[4], Larger(Larger(p[0], p[1]), Larger(p[3], p[6])),
+                         Smaller(Smaller(p[2], p[5]), Smaller(p[7], p[8]))};
 }
 
 // The window position the exchange ranking puts in the middle. Any ranking
 // finds the median luma; only when another candidate shares it does the
 // order of the exchanges decide which one wins, and then they are replayed.
 template <int32_t kCount>
-[[gnu::always_inline]] inline int32_t MiddlePosition(const Pixel* const (&window)[kCount]) {
+[[gnu::always_inline]] inline int32_t MiddlePosition(const Pixel* self, int64_t step) {
+    int32_t lumas[kCount];
+    WindowLumas(self, step, lumas);
     int32_t keys[kCount];
-    MakeKeys(window, keys);
-    const int32_t median = MedianKey(keys);
-    const int32_t median_luma = LumaOfKey(median);
-    int32_t sharing = 0;
-#pragma GCC unroll 16
-    for (int32_t i = 0; i < kCount; ++i) {
-        sharing += window[i]->y == median_luma ? 1 : 0;
+    MakeKeys(lumas, keys);
+    const NetworkMedian ranked = MedianKey(keys);
+    const int32_t median_luma = LumaOfKey(ranked.median);
+    if ((LumaOfKey(ranked.below) == median_luma) | (LumaOfKey(ranked.above) == median_luma)) {
+        return ExchangeRankedMiddle<kCount>(self, step);
     }
-    if (sharing > 1) {
-        return ExchangeRankedMiddle(window);
+    return ranked.median & kPositionMask;
+}
+
+// A window as pixel offsets from its centre in the window's fixed order,
+// for the row step and stride of one pass.
+template <int32_t kCount>
+struct WindowOffsets {
+    int64_t at[kCount];
+};
+
+WindowOffsets<kCrossWindowSize> CrossWindow(int64_t step) {
+    return WindowOffsets<kCrossWindowSize>{{-step, -1, 0, 1, step}};
+}
+
+WindowOffsets<kSquareWindowSize> SquareWindow(int64_t step) {
+    return WindowOffsets<kSquareWindowSize>{
+        {-step - 1, -step, -step + 1, -1, 0, 1, step - 1, step, step + 1}};
+}
+
+template <bool kWindow3x3>
+auto WindowOf(int64_t step) {
+    if constexpr (kWindow3x3) {
+        return SquareWindow(step);
+    } else {
+        return CrossWindow(step);
     }
-    return median & kPositionMask;
 }
 
 // Writes the window's middle candidate over the pixel's copy; returns
 // whether it is another pixel.
-template <bool kWindow3x3>
-[[gnu::always_inline]] inline bool ReplacePixel(const RowPassFrame& pass, int32_t x, int32_t y) {
-    const MedianPassJob& job = pass.job;
-    const int64_t stride = job.geometry.stride;
-    const int64_t index = static_cast<int64_t>(y) * stride + x;
-    const int64_t step = pass.row_step * stride;
-    const Pixel* self = job.source + index;
-    int32_t middle = 0;
-    int32_t self_position = 0;
-    const Pixel* chosen = self;
-    if constexpr (kWindow3x3) {
-        const Pixel* const window[kSquareWindowSize] = {self - step - 1, self - step, self - step + 1,
-                                                        self - 1,        self,        self + 1,
-                                                        self + step - 1, self + step, self + step + 1};
-        middle = MiddlePosition(window);
-        self_position = kSquareWindowSelf;
-        chosen = window[middle];
-    } else {
-        const Pixel* const window[kCrossWindowSize] = {self - step, self - 1, self, self + 1, self + step};
-        middle = MiddlePosition(window);
-        self_position = kCrossWindowSelf;
-        chosen = window[middle];
-    }
+template <int32_t kCount>
+[[gnu::always_inline]] inline bool ReplacePixel(const WindowOffsets<kCount>& window, int64_t step, const Pixel* self,
+                                                Pixel* target) {
+    const int32_t middle = MiddlePosition<kCount>(self, step);
     // Written either way: the pixel's own copy is already there, and a
     // branch on it would be as good as random.
-    job.target[index] = *chosen;
-    return middle != self_position;
+    *target = self[window.at[middle]];
+    return middle != kCount / 2;
 }
 
 template <class Ops>
@@ -479,9 +527,15 @@ template <class Ops, bool kWindow3x3>
         candidate_count = AppendCandidates<Ops>(SelectedLaneBits<Ops>(row, block, first_column), first_column,
                                                 candidates, candidate_count);
     }
+    const FrameGeometry& geometry = pass.job.geometry;
+    const int64_t step = static_cast<int64_t>(pass.row_step) * geometry.stride;
+    const auto window = WindowOf<kWindow3x3>(step);
+    const Pixel* const source = RowOf(pass.job.source, geometry, y);
+    Pixel* const target = RowOf(pass.job.target, geometry, y);
     int64_t replaced = 0;
     for (int32_t i = 0; i < candidate_count; ++i) {
-        replaced += ReplacePixel<kWindow3x3>(pass, candidates[i], y) ? 1 : 0;
+        const int32_t x = candidates[i];
+        replaced += ReplacePixel(window, step, source + x, target + x) ? 1 : 0;
     }
     return replaced;
 }
