@@ -22,6 +22,7 @@
 // LoadAligned, StoreAligned, Fill, Zero, And, Or, AndNot (~a & b), Add, Sub,
 // Max, Min, SubSaturateUnsigned, Equal, Greater, ByteMask, Magnitude, IsZero.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -182,7 +183,7 @@ template <int32_t kCount>
 
 // The lumas of a window in its fixed order, read at fixed offsets from the
 // rows above and below.
-[[gnu::always_inline]] inline void WindowLumas(const Pixel* self, int64_t step, int32_t (&lumas)[kCrossWindowSize]) {
+[[gnu::always_inline]] inline void WindowLumas(const Pixel* self, std::ptrdiff_t step, int32_t (&lumas)[kCrossWindowSize]) {
     lumas[0] = self[-step].y;
     lumas[1] = self[-1].y;
     lumas[2] = self[0].y;
@@ -190,7 +191,7 @@ template <int32_t kCount>
     lumas[4] = self[step].y;
 }
 
-[[gnu::always_inline]] inline void WindowLumas(const Pixel* self, int64_t step, int32_t (&lumas)[kSquareWindowSize]) {
+[[gnu::always_inline]] inline void WindowLumas(const Pixel* self, std::ptrdiff_t step, int32_t (&lumas)[kSquareWindowSize]) {
     const Pixel* const up = self - step;
     const Pixel* const down = self + step;
     lumas[0] = up[-1].y;
@@ -213,7 +214,7 @@ template <int32_t kCount>
 // It reads the lumas again itself: handing them over would make the
 // common path keep them in memory.
 template <int32_t kCount>
-[[gnu::noinline]] int32_t ExchangeRankedMiddle(const Pixel* self, int64_t step) {
+[[gnu::noinline]] int32_t ExchangeRankedMiddle(const Pixel* self, std::ptrdiff_t step) {
     int32_t lumas[kCount];
     WindowLumas(self, step, lumas);
     int32_t keys[kCount];
@@ -297,7 +298,7 @@ struct NetworkMedian {
 // finds the median luma; only when another candidate shares it does the
 // order of the exchanges decide which one wins, and then they are replayed.
 template <int32_t kCount>
-[[gnu::always_inline]] inline int32_t MiddlePosition(const Pixel* self, int64_t step) {
+[[gnu::always_inline]] inline int32_t MiddlePosition(const Pixel* self, std::ptrdiff_t step) {
     int32_t lumas[kCount];
     WindowLumas(self, step, lumas);
     int32_t keys[kCount];
@@ -314,20 +315,20 @@ template <int32_t kCount>
 // for the row step and stride of one pass.
 template <int32_t kCount>
 struct WindowOffsets {
-    int64_t at[kCount];
+    std::ptrdiff_t at[kCount];
 };
 
-WindowOffsets<kCrossWindowSize> CrossWindow(int64_t step) {
+WindowOffsets<kCrossWindowSize> CrossWindow(std::ptrdiff_t step) {
     return WindowOffsets<kCrossWindowSize>{{-step, -1, 0, 1, step}};
 }
 
-WindowOffsets<kSquareWindowSize> SquareWindow(int64_t step) {
+WindowOffsets<kSquareWindowSize> SquareWindow(std::ptrdiff_t step) {
     return WindowOffsets<kSquareWindowSize>{
         {-step - 1, -step, -step + 1, -1, 0, 1, step - 1, step, step + 1}};
 }
 
 template <bool kWindow3x3>
-auto WindowOf(int64_t step) {
+auto WindowOf(std::ptrdiff_t step) {
     if constexpr (kWindow3x3) {
         return SquareWindow(step);
     } else {
@@ -335,16 +336,142 @@ auto WindowOf(int64_t step) {
     }
 }
 
+template <class Ops>
+[[gnu::always_inline]] inline void SortLanes(typename Ops::Vector& low, typename Ops::Vector& high) {
+    const typename Ops::Vector a = low;
+    low = Ops::Min(a, high);
+    high = Ops::Max(a, high);
+}
+
+// The median of each lane by the shortest known selection networks for
+// five and nine values.
+template <class Ops>
+[[gnu::always_inline]] inline typename Ops::Vector MedianLanes(typename Ops::Vector (&p)[kCrossWindowSize]) {
+    SortLanes<Ops>(p[0], p[1]);
+    SortLanes<Ops>(p[3], p[4]);
+    SortLanes<Ops>(p[0], p[3]);
+    SortLanes<Ops>(p[1], p[4]);
+    SortLanes<Ops>(p[1], p[2]);
+    SortLanes<Ops>(p[2], p[3]);
+    return Ops::Max(p[1], p[2]);
+}
+
+template <class Ops>
+[[gnu::always_inline]] inline typename Ops::Vector MedianLanes(typename Ops::Vector (&p)[kSquareWindowSize]) {
+    SortLanes<Ops>(p[1], p[2]);
+    SortLanes<Ops>(p[4], p[5]);
+    SortLanes<Ops>(p[7], p[8]);
+    SortLanes<Ops>(p[0], p[1]);
+    SortLanes<Ops>(p[3], p[4]);
+    SortLanes<Ops>(p[6], p[7]);
+    SortLanes<Ops>(p[1], p[2]);
+    SortLanes<Ops>(p[4], p[5]);
+    SortLanes<Ops>(p[7], p[8]);
+    SortLanes<Ops>(p[0], p[3]);
+    SortLanes<Ops>(p[5], p[8]);
+    SortLanes<Ops>(p[4], p[7]);
+    SortLanes<Ops>(p[3], p[6]);
+    SortLanes<Ops>(p[1], p[4]);
+    SortLanes<Ops>(p[2], p[5]);
+    SortLanes<Ops>(p[4], p[7]);
+    SortLanes<Ops>(p[4], p[2]);
+    SortLanes<Ops>(p[6], p[4]);
+    return Ops::Min(p[4], p[2]);
+}
+
+// A run of one vector of candidates of a row, ranked together: their
+// lumas are laid out window position by window position, so that one
+// vector holds one position of every candidate, and each lane's median is
+// found at once. Any ranking finds the median luma; when no other position
+// shares it, the position that holds it is the one the exchange ranking
+// puts in the middle. Where one does, the exchanges decide which pixel
+// wins, and they are replayed for that candidate alone.
+template <class Ops, int32_t kCount>
+struct CandidateRun {
+    alignas(kMaxLanes * sizeof(int16_t)) int16_t lumas[kCount][kMaxLanes];
+    alignas(kMaxLanes * sizeof(int16_t)) int16_t middle[kMaxLanes];  // the window position holding the median
+    alignas(kMaxLanes * sizeof(int16_t)) int16_t shared[kMaxLanes];  // -1 where another position holds it too
+
+    void Take(int32_t lane, const Pixel* self, std::ptrdiff_t step) {
+        int32_t window[kCount];
+        WindowLumas(self, step, window);
+#pragma GCC unroll 16
+        for (int32_t i = 0; i < kCount; ++i) {
+            lumas[i][lane] = static_cast<int16_t>(window[i]);
+        }
+    }
+
+    void Rank() {
+        typename Ops::Vector sorted[kCount];
+#pragma GCC unroll 16
+        for (int32_t i = 0; i < kCount; ++i) {
+            sorted[i] = Ops::Load(lumas[i]);
+        }
+        const typename Ops::Vector median = MedianLanes<Ops>(sorted);
+        // Each match adds -1; the position of a single match is its index.
+        typename Ops::Vector matches = Ops::Zero();
+        typename Ops::Vector position = Ops::Zero();
+#pragma GCC unroll 16
+        for (int32_t i = 0; i < kCount; ++i) {
+            const typename Ops::Vector match = Ops::Equal(Ops::Load(lumas[i]), median);
+            matches = Ops::Add(matches, match);
+            position = Ops::Or(position, Ops::And(match, Ops::Fill(static_cast<int16_t>(i))));
+        }
+        Ops::Store(middle, position);
+        Ops::Store(shared, Ops::Greater(Ops::Fill(-1), matches));
+    }
+};
+
 // Writes the window's middle candidate over the pixel's copy; returns
 // whether it is another pixel.
 template <int32_t kCount>
-[[gnu::always_inline]] inline bool ReplacePixel(const WindowOffsets<kCount>& window, int64_t step, const Pixel* self,
-                                                Pixel* target) {
+[[gnu::always_inline]] inline bool ReplacePixel(const WindowOffsets<kCount>& window, std::ptrdiff_t step,
+                                                const Pixel* self, Pixel* target) {
     const int32_t middle = MiddlePosition<kCount>(self, step);
     // Written either way: the pixel's own copy is already there, and a
     // branch on it would be as good as random.
     *target = self[window.at[middle]];
     return middle != kCount / 2;
+}
+
+// Ranks the candidates of row y and writes each one's middle pixel over
+// its copy; returns how many took another pixel. In a row with many
+// candidates whole vectors of them are ranked together, the rest one by
+// one: a row of real content has a vector's worth or two, and there a
+// part-filled run, or a branch on whether a run comes at all, costs more
+// than ranking together saves.
+constexpr int32_t kRunsFrom = 2;
+
+template <class Ops, int32_t kCount>
+[[gnu::always_inline]] inline int32_t ReplaceCandidates(const Pixel* source, Pixel* target, std::ptrdiff_t step,
+                                                        const int32_t* candidates, int32_t count) {
+    const WindowOffsets<kCount> window = WindowOf<kCount == kSquareWindowSize>(step);
+    int32_t replaced = 0;
+    int32_t first = 0;
+    if (count >= kRunsFrom * Ops::kLanes) {
+        CandidateRun<Ops, kCount> run;
+        for (; first + Ops::kLanes <= count; first += Ops::kLanes) {
+#pragma GCC unroll 16
+            for (int32_t lane = 0; lane < Ops::kLanes; ++lane) {
+                run.Take(lane, source + candidates[first + lane], step);
+            }
+            run.Rank();
+            for (int32_t lane = 0; lane < Ops::kLanes; ++lane) {
+                const int32_t x = candidates[first + lane];
+                int32_t middle = run.middle[lane];
+                if (run.shared[lane] != 0) {
+                    middle = ExchangeRankedMiddle<kCount>(source + x, step);
+                }
+                target[x] = source[x + window.at[middle]];
+                replaced += middle != kCount / 2 ? 1 : 0;
+            }
+        }
+    }
+    for (; first < count; ++first) {
+        const int32_t x = candidates[first];
+        replaced += ReplacePixel(window, step, source + x, target + x) ? 1 : 0;
+    }
+    return replaced;
 }
 
 template <class Ops>
@@ -528,16 +655,10 @@ template <class Ops, bool kWindow3x3>
                                                 candidates, candidate_count);
     }
     const FrameGeometry& geometry = pass.job.geometry;
-    const int64_t step = static_cast<int64_t>(pass.row_step) * geometry.stride;
-    const auto window = WindowOf<kWindow3x3>(step);
-    const Pixel* const source = RowOf(pass.job.source, geometry, y);
-    Pixel* const target = RowOf(pass.job.target, geometry, y);
-    int64_t replaced = 0;
-    for (int32_t i = 0; i < candidate_count; ++i) {
-        const int32_t x = candidates[i];
-        replaced += ReplacePixel(window, step, source + x, target + x) ? 1 : 0;
-    }
-    return replaced;
+    const std::ptrdiff_t step = static_cast<std::ptrdiff_t>(pass.row_step) * geometry.stride;
+    constexpr int32_t kWindowSize = kWindow3x3 ? kSquareWindowSize : kCrossWindowSize;
+    return ReplaceCandidates<Ops, kWindowSize>(RowOf(pass.job.source, geometry, y), RowOf(pass.job.target, geometry, y),
+                                               step, candidates, candidate_count);
 }
 
 // What one sweep of a row does besides copying it and keeping its lumas.

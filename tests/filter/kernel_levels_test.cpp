@@ -41,9 +41,11 @@ const char* ContentName(Content content) {
 constexpr int16_t kFlatLuma = 812;
 constexpr int32_t kImpulseOneIn = 7;
 // Rows whose second differences alternate in sign both from row to row and
-// from field row to field row, with magnitudes of 4000 and more: every
-// inner pixel of a row passes the impulse tests in either row step.
+// from field row to field row, with magnitudes near 4000 and more: every
+// inner pixel of a row passes the impulse tests in either row step. A
+// jitter of one luma step makes the median luma shared in most windows.
 constexpr std::array<int16_t, 4> kCombedLumas = {3000, -3000, 1000, -1000};
+constexpr int32_t kCombedJitter = 1;
 
 int16_t LumaOf(Content content, std::mt19937& random, int32_t x, int32_t y) {
     switch (content) {
@@ -68,7 +70,8 @@ int16_t LumaOf(Content content, std::mt19937& random, int32_t x, int32_t y) {
         case Content::kFlat:
             return kFlatLuma;
         case Content::kCombed:
-            return kCombedLumas[static_cast<size_t>(y) % kCombedLumas.size()];
+            return static_cast<int16_t>(kCombedLumas[static_cast<size_t>(y) % kCombedLumas.size()] +
+                                        std::uniform_int_distribution<int32_t>(0, kCombedJitter)(random));
     }
     return 0;
 }
