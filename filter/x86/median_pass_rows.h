@@ -442,29 +442,50 @@ template <int32_t kCount>
 // than ranking together saves.
 constexpr int32_t kRunsFrom = 2;
 
+// Ranks one run of candidates, in_run of them, and writes their middle
+// pixels. The lanes past a part-filled run's end rank whatever they held
+// before, and their results are not used.
+template <class Ops, int32_t kCount>
+[[gnu::always_inline]] inline int32_t ReplaceRun(CandidateRun<Ops, kCount>& run, const Pixel* source, Pixel* target,
+                                                 std::ptrdiff_t step, const WindowOffsets<kCount>& window,
+                                                 const int32_t* candidates, int32_t in_run) {
+#pragma GCC unroll 16
+    for (int32_t lane = 0; lane < in_run; ++lane) {
+        run.Take(lane, source + candidates[lane], step);
+    }
+    run.Rank();
+    int32_t replaced = 0;
+    for (int32_t lane = 0; lane < in_run; ++lane) {
+        const int32_t x = candidates[lane];
+        int32_t middle = run.middle[lane];
+        if (run.shared[lane] != 0) {
+            middle = ExchangeRankedMiddle<kCount>(source + x, step);
+        }
+        // Written either way: the pixel's own copy is already there, and a
+        // branch on it would be as good as random.
+        target[x] = source[x + window.at[middle]];
+        replaced += middle != kCount / 2 ? 1 : 0;
+    }
+    return replaced;
+}
+
 template <class Ops, int32_t kCount>
 [[gnu::always_inline]] inline int32_t ReplaceCandidates(const Pixel* source, Pixel* target, std::ptrdiff_t step,
                                                         const int32_t* candidates, int32_t count) {
     const WindowOffsets<kCount> window = WindowOf<kCount == kSquareWindowSize>(step);
+    // The nine-value window costs enough one by one that even a part-filled
+    // run pays; five values pay only in rows of many candidates.
+    constexpr bool kPartRuns = kCount == kSquareWindowSize;
     int32_t replaced = 0;
     int32_t first = 0;
-    if (count >= kRunsFrom * Ops::kLanes) {
-        CandidateRun<Ops, kCount> run;
+    if (kPartRuns || count >= kRunsFrom * Ops::kLanes) {
+        CandidateRun<Ops, kCount> run{};
         for (; first + Ops::kLanes <= count; first += Ops::kLanes) {
-#pragma GCC unroll 16
-            for (int32_t lane = 0; lane < Ops::kLanes; ++lane) {
-                run.Take(lane, source + candidates[first + lane], step);
-            }
-            run.Rank();
-            for (int32_t lane = 0; lane < Ops::kLanes; ++lane) {
-                const int32_t x = candidates[first + lane];
-                int32_t middle = run.middle[lane];
-                if (run.shared[lane] != 0) {
-                    middle = ExchangeRankedMiddle<kCount>(source + x, step);
-                }
-                target[x] = source[x + window.at[middle]];
-                replaced += middle != kCount / 2 ? 1 : 0;
-            }
+            replaced += ReplaceRun(run, source, target, step, window, candidates + first, Ops::kLanes);
+        }
+        if (kPartRuns && first < count) {
+            replaced += ReplaceRun(run, source, target, step, window, candidates + first, count - first);
+            first = count;
         }
     }
     for (; first < count; ++first) {
