@@ -305,7 +305,7 @@ template <int32_t kCount>
     MakeKeys(lumas, keys);
     const NetworkMedian ranked = MedianKey(keys);
     const int32_t median_luma = LumaOfKey(ranked.median);
-    if ((LumaOfKey(ranked.below) == median_luma) | (LumaOfKey(ranked.above) == median_luma)) {
+    if (LumaOfKey(ranked.below) == median_luma || LumaOfKey(ranked.above) == median_luma) {
         return ExchangeRankedMiddle<kCount>(self, step);
     }
     return ranked.median & kPositionMask;
