@@ -185,7 +185,8 @@ template <int32_t kCount>
 
 // The lumas of a window in its fixed order, read at fixed offsets from the
 // rows above and below.
-[[gnu::always_inline]] inline void WindowLumas(const Pixel* self, std::ptrdiff_t step, int32_t (&lumas)[kCrossWindowSize]) {
+[[gnu::always_inline]] inline void WindowLumas(const Pixel* self, std::ptrdiff_t step,
+                                                int32_t (&lumas)[kCrossWindowSize]) {
     lumas[0] = self[-step].y;
     lumas[1] = self[-1].y;
     lumas[2] = self[0].y;
@@ -193,7 +194,8 @@ template <int32_t kCount>
     lumas[4] = self[step].y;
 }
 
-[[gnu::always_inline]] inline void WindowLumas(const Pixel* self, std::ptrdiff_t step, int32_t (&lumas)[kSquareWindowSize]) {
+[[gnu::always_inline]] inline void WindowLumas(const Pixel* self, std::ptrdiff_t step,
+                                                int32_t (&lumas)[kSquareWindowSize]) {
     const Pixel* const up = self - step;
     const Pixel* const down = self + step;
     lumas[0] = up[-1].y;
@@ -436,12 +438,8 @@ template <int32_t kCount>
     return middle != kCount / 2;
 }
 
-// Ranks the candidates of row y and writes each one's middle pixel over
-// its copy; returns how many took another pixel. In a row with many
-// candidates whole vectors of them are ranked together, the rest one by
-// one: a row of real content has a vector's worth or two, and there a
-// part-filled run, or a branch on whether a run comes at all, costs more
-// than ranking together saves.
+// Rows with at least this many vectors' worth of candidates rank them in
+// runs.
 constexpr int32_t kRunsFrom = 2;
 
 // Ranks one run of candidates, in_run of them, and writes their middle
@@ -471,6 +469,12 @@ template <class Ops, int32_t kCount>
     return replaced;
 }
 
+// Ranks the candidates of row y and writes each one's middle pixel over
+// its copy; returns how many took another pixel. In a row with many
+// candidates whole vectors of them are ranked together, the rest one by
+// one: a row of real content has a vector's worth or two, and there a
+// part-filled run, or a branch on whether a run comes at all, costs more
+// than ranking together saves.
 template <class Ops, int32_t kCount>
 [[gnu::always_inline]] inline int32_t ReplaceCandidates(const Pixel* source, Pixel* target, std::ptrdiff_t step,
                                                         const int32_t* candidates, int32_t count) {
