@@ -146,7 +146,7 @@ ClipRun::ClipRun(const HostOptions& options, bool show_progress)
       reader_(OpenChecked(options)),
       format_(reader_->header().format),
       interlace_(PlanFor(options, reader_->header())),
-      converter_(format_.bit_depth),
+      converter_(format_.bit_depth, options.cpu_cap),
       workers_(MakeWorkers(options, interlace_, *reader_)),
       snapshots_(interlace_.settings, ViewOf(reader_->header()), options.snapshots, reader_->FrameCountFromSize()),
       stats_(OpenStats(options.stats_path)),

@@ -14,7 +14,7 @@ namespace medianfilter::host {
 FrameFilterWorker::FrameFilterWorker(const WorkerSetup& setup)
     : format_(setup.format),
       writing_output_answer_(setup.writing_output_answer),
-      converter_(setup.format.bit_depth),
+      converter_(setup.format.bit_depth, setup.instance.cpu_cap),
       filter_(setup.settings, FilterGeometry(setup.format), setup.comb_map, setup.instance) {}
 
 // Grown by the worker's own thread at its first frame, so that many workers

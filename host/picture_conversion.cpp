@@ -1,6 +1,7 @@
 #include "host/picture_conversion.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 #include "host/row_conversion.h"
@@ -22,9 +23,25 @@ CoveredRows Covered(const VideoFormat& format, int32_t chroma_y) {
     return CoveredRows{begin, std::min(format.height, begin + (1 << format.chroma_shift_y))};
 }
 
-// The conversion of one layout: the sample width and the horizontal
-// subsampling are fixed for the whole frame, so every row loop is plain.
-template <typename Sample, int32_t kShiftX>
+// Which pixels of the pixel rows that one chroma row covers had their cb
+// or cr changed, one byte per column, gathered while those rows are
+// encoded; only the chroma samples over marked pixels are encoded again.
+struct ChromaMarks {
+    explicit ChromaMarks(int32_t width) : cb(static_cast<std::size_t>(width)), cr(static_cast<std::size_t>(width)) {}
+
+    void Clear() {
+        std::fill(cb.begin(), cb.end(), uint8_t{0});
+        std::fill(cr.begin(), cr.end(), uint8_t{0});
+    }
+
+    std::vector<uint8_t> cb;
+    std::vector<uint8_t> cr;
+};
+
+// The conversion of one layout: the sample width, the horizontal
+// subsampling and whether there is chroma at all are fixed for the whole
+// frame, so every row loop is plain.
+template <typename Sample, int32_t kShiftX, bool kChroma>
 class PlanarCodec {
 public:
     PlanarCodec(const VideoFormat& format, const SampleConverter& converter)
@@ -35,86 +52,119 @@ public:
           chroma_row_bytes_(static_cast<std::size_t>(chroma_width_) * sizeof(Sample)) {}
 
     void Decode(const uint8_t* samples, Pixel* image) const {
+        const auto width = static_cast<std::size_t>(format_.width);
         // Grey decodes as 4:4:4 with every colour difference zero.
-        const std::size_t chroma_values = static_cast<std::size_t>(HasChroma(format_) ? chroma_width_ : format_.width);
+        const std::size_t chroma_values = kChroma ? static_cast<std::size_t>(chroma_width_) : width;
+        std::vector<int16_t> luma(width);
         std::vector<int16_t> cb(chroma_values);
         std::vector<int16_t> cr(chroma_values);
         const uint8_t* cb_plane = samples + LumaPlaneBytes(format_);
         const uint8_t* cr_plane = cb_plane + ChromaPlaneBytes(format_);
+        const PixelRowKernels::Interleave interleave = converter_.rows().interleave[kShiftX];
         int32_t decoded_chroma_row = -1;
         for (int32_t y = 0; y < format_.height; ++y) {
             const int32_t cy = y >> format_.chroma_shift_y;
-            if (HasChroma(format_) && cy != decoded_chroma_row) {
+            if (kChroma && cy != decoded_chroma_row) {
                 rows::DecodeChromaSamples<Sample>(cb_plane + cy * chroma_row_bytes_, chroma_width_, converter_,
                                                   cb.data());
                 rows::DecodeChromaSamples<Sample>(cr_plane + cy * chroma_row_bytes_, chroma_width_, converter_,
                                                   cr.data());
                 decoded_chroma_row = cy;
             }
-            rows::DecodeRow<Sample, kShiftX>(samples + y * luma_row_bytes_, cb.data(), cr.data(), format_.width,
-                                             converter_, Row(image, y));
+            rows::DecodeLumaSamples<Sample>(samples + y * luma_row_bytes_, format_.width, converter_, luma.data());
+            interleave(luma.data(), cb.data(), cr.data(), format_.width, Row(image, y));
         }
     }
 
+    // One scan of every pixel row finds the changed pixels; a changed luma
+    // gets its sample at once, changed colour differences are marked, and a
+    // chroma sample is encoded once the last pixel row it covers is done.
     void Encode(const Pixel* decoded, const Pixel* result, uint8_t* samples) const {
-        for (int32_t y = 0; y < format_.height; ++y) {
-            const std::size_t at = Offset(y, format_.width);
-            if (!rows::Unchanged(decoded + at, result + at, format_.width)) {
-                rows::EncodeLuma<Sample>(decoded + at, result + at, format_.width, converter_,
-                                         samples + y * luma_row_bytes_);
+        ChromaMarks marks(format_.width);
+        if constexpr (!kChroma) {
+            for (int32_t y = 0; y < format_.height; ++y) {
+                EncodeRow(decoded, result, y, samples, marks);
             }
-        }
-        if (!HasChroma(format_)) {
             return;
         }
-        EncodeChroma(decoded, result, samples + LumaPlaneBytes(format_));
+        uint8_t* cb_plane = samples + LumaPlaneBytes(format_);
+        uint8_t* cr_plane = cb_plane + ChromaPlaneBytes(format_);
+        for (int32_t cy = 0; cy < ChromaHeight(format_); ++cy) {
+            const CoveredRows covered = Covered(format_, cy);
+            bool any = false;
+            for (int32_t y = covered.begin; y < covered.end; ++y) {
+                any = EncodeRow(decoded, result, y, samples, marks) || any;
+            }
+            if (any) {
+                StoreMarked(result, covered, marks.cb, &Pixel::cb, cb_plane + cy * chroma_row_bytes_);
+                StoreMarked(result, covered, marks.cr, &Pixel::cr, cr_plane + cy * chroma_row_bytes_);
+                marks.Clear();
+            }
+        }
     }
 
 private:
     Pixel* Row(Pixel* image, int32_t y) const { return image + Offset(y, format_.width); }
 
-    bool RowsUnchanged(const Pixel* decoded, const Pixel* result, CoveredRows covered) const {
-        const std::size_t at = Offset(covered.begin, format_.width);
-        return rows::Unchanged(decoded + at, result + at, (covered.end - covered.begin) * format_.width);
+    bool EncodeRow(const Pixel* decoded, const Pixel* result, int32_t y, uint8_t* samples, ChromaMarks& marks) const {
+        const std::size_t at = Offset(y, format_.width);
+        const PixelRowKernels::EncodeRow encode = converter_.rows().encode_row[sizeof(Sample) - 1];
+        return encode(decoded + at, result + at, format_.width, converter_.luma_scale(), samples + y * luma_row_bytes_,
+                      marks.cb.data(), marks.cr.data());
     }
 
-    // A chroma sample none of whose pixels changed keeps the input's value;
-    // a changed one takes the rounded average of its covered pixels.
-    void EncodeChroma(const Pixel* decoded, const Pixel* result, uint8_t* cb_plane) const {
-        uint8_t* cr_plane = cb_plane + ChromaPlaneBytes(format_);
-        const auto width = static_cast<std::size_t>(chroma_width_);
-        std::vector<uint8_t> changed(2 * width);
-        uint8_t* cb_changed = changed.data();
-        uint8_t* cr_changed = changed.data() + width;
-        for (int32_t cy = 0; cy < ChromaHeight(format_); ++cy) {
-            const CoveredRows covered = Covered(format_, cy);
-            if (RowsUnchanged(decoded, result, covered)) {
+    // Runs of unmarked pixels, most of a row even where the filter was
+    // busy, are passed over eight at a time.
+    void StoreMarked(const Pixel* result, CoveredRows covered, const std::vector<uint8_t>& marks,
+                     int16_t Pixel::*component, uint8_t* row) const {
+        constexpr int32_t kRunPixels = 8;
+        constexpr int32_t kRunSamples = kRunPixels >> kShiftX;
+        for (int32_t cx = 0; cx < chroma_width_; ++cx) {
+            const int32_t begin = cx << kShiftX;
+            if (cx % kRunSamples == 0 && begin + kRunPixels <= format_.width && NoneMarked(marks, begin)) {
+                cx += kRunSamples - 1;
                 continue;
             }
-            std::fill(changed.begin(), changed.end(), uint8_t{0});
-            for (int32_t y = covered.begin; y < covered.end; ++y) {
-                const std::size_t at = Offset(y, format_.width);
-                rows::MarkChangedChroma<kShiftX>(decoded + at, result + at, format_.width, cb_changed, cr_changed);
+            const int32_t columns = CoveredColumns(cx);
+            uint8_t marked = 0;
+            for (int32_t column = 0; column < columns; ++column) {
+                marked |= marks[static_cast<std::size_t>(begin + column)];
             }
-            StoreChanged(result, covered, cb_changed, &Pixel::cb, cb_plane + cy * chroma_row_bytes_);
-            StoreChanged(result, covered, cr_changed, &Pixel::cr, cr_plane + cy * chroma_row_bytes_);
+            if (marked != 0) {
+                StoreAverage(result, covered, cx, component, row);
+            }
         }
     }
 
-    void StoreChanged(const Pixel* result, CoveredRows covered, const uint8_t* changed, int16_t Pixel::*component,
+    static bool NoneMarked(const std::vector<uint8_t>& marks, int32_t begin) {
+        uint64_t run;
+        std::memcpy(&run, marks.data() + begin, sizeof(run));
+        return run == 0;
+    }
+
+    // A changed chroma sample takes the rounded average of its covered pixels.
+    void StoreAverage(const Pixel* result, CoveredRows covered, int32_t cx, int16_t Pixel::*component,
                       uint8_t* row) const {
-        const int32_t rows_covered = covered.end - covered.begin;
-        for (int32_t cx = 0; cx < chroma_width_; ++cx) {
-            if (changed[cx] != 0) {
-                const int32_t begin = cx << kShiftX;
-                const int32_t columns = CoveredColumns(cx);
-                const int32_t sum = rows::CoveredSum(result, format_.width, covered.begin, covered.end, begin,
-                                                     begin + columns, component);
-                const int32_t average = rows::RoundedAverage(sum, columns * rows_covered);
-                rows::StoreSample<Sample>(row, cx, converter_.ChromaFromFilter(average));
+        const int32_t begin = cx << kShiftX;
+        const int32_t columns = CoveredColumns(cx);
+        int32_t sum = 0;
+        for (int32_t y = covered.begin; y < covered.end; ++y) {
+            const Pixel* pixels = result + Offset(y, format_.width) + begin;
+            if (columns == kFullColumns) {
+                for (int32_t column = 0; column < kFullColumns; ++column) {
+                    sum += pixels[column].*component;
+                }
+            } else {
+                for (int32_t column = 0; column < columns; ++column) {
+                    sum += pixels[column].*component;
+                }
             }
         }
+        const int32_t average = rows::RoundedAverage(sum, columns * (covered.end - covered.begin));
+        rows::StoreSample<Sample>(row, cx, converter_.ChromaFromFilter(average));
     }
+
+    static constexpr int32_t kFullColumns = 1 << kShiftX;
 
     int32_t CoveredColumns(int32_t chroma_x) const {
         const int32_t begin = chroma_x << kShiftX;
@@ -131,10 +181,14 @@ private:
 // Calls action with the codec of the format's layout.
 template <typename Sample, typename Action>
 void WithShift(const VideoFormat& format, const SampleConverter& converter, Action action) {
+    if (!HasChroma(format)) {
+        action(PlanarCodec<Sample, 0, false>(format, converter));
+        return;
+    }
     switch (format.chroma_shift_x) {
-        case 0: action(PlanarCodec<Sample, 0>(format, converter)); return;
-        case 1: action(PlanarCodec<Sample, 1>(format, converter)); return;
-        case 2: action(PlanarCodec<Sample, 2>(format, converter)); return;
+        case 0: action(PlanarCodec<Sample, 0, true>(format, converter)); return;
+        case 1: action(PlanarCodec<Sample, 1, true>(format, converter)); return;
+        case 2: action(PlanarCodec<Sample, 2, true>(format, converter)); return;
         default: throw std::invalid_argument("picture conversion: no codec for this chroma subsampling");
     }
 }

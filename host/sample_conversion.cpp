@@ -13,7 +13,7 @@ int32_t ScaleLevel(int32_t level8, int32_t bit_depth) {
 
 }  // namespace
 
-SampleConverter::SampleConverter(int32_t bit_depth)
+SampleConverter::SampleConverter(int32_t bit_depth, CpuLevel cpu_cap)
     : max_sample_((1 << bit_depth) - 1),
       max_sample_u_(static_cast<uint32_t>(max_sample_)),
       luma_black_(ScaleLevel(kLumaBlack8, bit_depth)),
@@ -21,7 +21,8 @@ SampleConverter::SampleConverter(int32_t bit_depth)
       chroma_zero_(ScaleLevel(kChromaZero8, bit_depth)),
       chroma_span_(ScaleLevel(kChromaTop8 - kChromaZero8, bit_depth)),
       luma_table_(static_cast<std::size_t>(max_sample_) + 1),
-      chroma_table_(static_cast<std::size_t>(max_sample_) + 1) {
+      chroma_table_(static_cast<std::size_t>(max_sample_) + 1),
+      rows_(SelectPixelRows(cpu_cap)) {
     for (int32_t sample = 0; sample <= max_sample_; ++sample) {
         luma_table_[sample] =
             static_cast<int16_t>(DivideRounded(int64_t{sample - luma_black_} * kFilterLumaWhite, luma_span_));

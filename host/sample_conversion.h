@@ -3,11 +3,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "filter/kernels.h"
+#include "host/luma_scale.h"
+#include "host/pixel_rows.h"
+
 namespace medianfilter::host {
 
 // The filter's scale: luma 0 is black and 4096 white, colour differences
 // run from -2048 to 2048 around 0.
-inline constexpr int32_t kFilterLumaWhite = 4096;
 inline constexpr int32_t kFilterChromaExtent = 2048;
 
 // Video levels of 8-bit samples; higher depths scale them by 2^(depth-8).
@@ -16,21 +19,18 @@ inline constexpr int32_t kLumaWhite8 = 235;
 inline constexpr int32_t kChromaZero8 = 128;
 inline constexpr int32_t kChromaTop8 = 240;
 
-// numerator / denominator to nearest, halves away from zero; denominator > 0.
-constexpr int64_t DivideRounded(int64_t numerator, int64_t denominator) {
-    const int64_t half = denominator / 2;
-    return numerator >= 0 ? (numerator + half) / denominator : -((-numerator + half) / denominator);
-}
-
 // Maps samples of one bit depth to the filter's scale and back, rounding to
 // nearest (halves away from zero). Every sample survives the trip to the
 // filter's scale and back at depths up to 12 bits, where the filter's scale
 // is the finer one; at 16 bits several samples share one filter value.
+// It carries the row kernels that the picture conversion runs, chosen once
+// for the processor, no faster than cpu_cap.
 class SampleConverter {
 public:
-    explicit SampleConverter(int32_t bit_depth);
+    explicit SampleConverter(int32_t bit_depth, CpuLevel cpu_cap = CpuLevel::kAvx2);
 
     int32_t max_sample() const { return max_sample_; }
+    const PixelRowKernels& rows() const { return rows_; }
 
     // Samples above max_sample (stray high bits in a 16-bit container) are
     // read as max_sample.
@@ -40,9 +40,8 @@ public:
     // Values beyond the sample range (the judgement display's bright combs)
     // are clipped to it. Inline, so that the divisions by the scale's
     // constant extents become shifts in the conversion's row loops.
-    uint32_t LumaFromFilter(int32_t value) const {
-        return ClampedSample(DivideRounded(int64_t{value} * luma_span_, kFilterLumaWhite) + luma_black_);
-    }
+    uint32_t LumaFromFilter(int32_t value) const { return LumaSampleFromFilter(value, luma_scale()); }
+    LumaScale luma_scale() const { return LumaScale{luma_black_, luma_span_, max_sample_}; }
     uint32_t ChromaFromFilter(int32_t value) const {
         return ClampedSample(DivideRounded(int64_t{value} * chroma_span_, kFilterChromaExtent) + chroma_zero_);
     }
@@ -61,6 +60,7 @@ private:
     int32_t chroma_span_;
     std::vector<int16_t> luma_table_;
     std::vector<int16_t> chroma_table_;
+    PixelRowKernels rows_;
 };
 
 
