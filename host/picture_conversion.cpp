@@ -1,7 +1,6 @@
 #include "host/picture_conversion.h"
 
 #include <algorithm>
-#include <cstring>
 #include <stdexcept>
 
 #include "host/row_conversion.h"
@@ -96,8 +95,11 @@ public:
                 any = EncodeRow(decoded, result, y, samples, marks) || any;
             }
             if (any) {
-                StoreMarked(result, covered, marks.cb, &Pixel::cb, cb_plane + cy * chroma_row_bytes_);
-                StoreMarked(result, covered, marks.cr, &Pixel::cr, cr_plane + cy * chroma_row_bytes_);
+                const PixelRowKernels::AverageChroma average =
+                    converter_.rows().average_chroma[sizeof(Sample) - 1][kShiftX];
+                average(result + Offset(covered.begin, format_.width), covered.end - covered.begin, format_.width,
+                        converter_.chroma_scale(), marks.cb.data(), marks.cr.data(),
+                        cb_plane + cy * chroma_row_bytes_, cr_plane + cy * chroma_row_bytes_);
                 marks.Clear();
             }
         }
@@ -111,64 +113,6 @@ private:
         const PixelRowKernels::EncodeRow encode = converter_.rows().encode_row[sizeof(Sample) - 1];
         return encode(decoded + at, result + at, format_.width, converter_.luma_scale(), samples + y * luma_row_bytes_,
                       marks.cb.data(), marks.cr.data());
-    }
-
-    // Runs of unmarked pixels, most of a row even where the filter was
-    // busy, are passed over eight at a time.
-    void StoreMarked(const Pixel* result, CoveredRows covered, const std::vector<uint8_t>& marks,
-                     int16_t Pixel::*component, uint8_t* row) const {
-        constexpr int32_t kRunPixels = 8;
-        constexpr int32_t kRunSamples = kRunPixels >> kShiftX;
-        for (int32_t cx = 0; cx < chroma_width_; ++cx) {
-            const int32_t begin = cx << kShiftX;
-            if (cx % kRunSamples == 0 && begin + kRunPixels <= format_.width && NoneMarked(marks, begin)) {
-                cx += kRunSamples - 1;
-                continue;
-            }
-            const int32_t columns = CoveredColumns(cx);
-            uint8_t marked = 0;
-            for (int32_t column = 0; column < columns; ++column) {
-                marked |= marks[static_cast<std::size_t>(begin + column)];
-            }
-            if (marked != 0) {
-                StoreAverage(result, covered, cx, component, row);
-            }
-        }
-    }
-
-    static bool NoneMarked(const std::vector<uint8_t>& marks, int32_t begin) {
-        uint64_t run;
-        std::memcpy(&run, marks.data() + begin, sizeof(run));
-        return run == 0;
-    }
-
-    // A changed chroma sample takes the rounded average of its covered pixels.
-    void StoreAverage(const Pixel* result, CoveredRows covered, int32_t cx, int16_t Pixel::*component,
-                      uint8_t* row) const {
-        const int32_t begin = cx << kShiftX;
-        const int32_t columns = CoveredColumns(cx);
-        int32_t sum = 0;
-        for (int32_t y = covered.begin; y < covered.end; ++y) {
-            const Pixel* pixels = result + Offset(y, format_.width) + begin;
-            if (columns == kFullColumns) {
-                for (int32_t column = 0; column < kFullColumns; ++column) {
-                    sum += pixels[column].*component;
-                }
-            } else {
-                for (int32_t column = 0; column < columns; ++column) {
-                    sum += pixels[column].*component;
-                }
-            }
-        }
-        const int32_t average = rows::RoundedAverage(sum, columns * (covered.end - covered.begin));
-        rows::StoreSample<Sample>(row, cx, converter_.ChromaFromFilter(average));
-    }
-
-    static constexpr int32_t kFullColumns = 1 << kShiftX;
-
-    int32_t CoveredColumns(int32_t chroma_x) const {
-        const int32_t begin = chroma_x << kShiftX;
-        return std::min(format_.width, begin + (1 << kShiftX)) - begin;
     }
 
     const VideoFormat& format_;

@@ -13,9 +13,16 @@ void InterleaveScalar(const int16_t* luma, const int16_t* cb, const int16_t* cr,
 }
 
 template <typename Sample>
-bool EncodeRowScalar(const Pixel* decoded, const Pixel* result, int32_t width, const LumaScale& scale,
+bool EncodeRowScalar(const Pixel* decoded, const Pixel* result, int32_t width, const SampleScale& scale,
                      uint8_t* luma_row, uint8_t* cb_marks, uint8_t* cr_marks) {
     return rows::EncodeRowFrom<Sample>(decoded, result, 0, width, scale, luma_row, cb_marks, cr_marks);
+}
+
+template <typename Sample, int32_t kShiftX>
+void AverageChromaScalar(const Pixel* first_row, int32_t rows, int32_t width, const SampleScale& scale,
+                         const uint8_t* cb_marks, const uint8_t* cr_marks, uint8_t* cb_row, uint8_t* cr_row) {
+    rows::AverageChromaFrom<Sample, kShiftX, &Pixel::cb>(0, first_row, rows, width, scale, cb_marks, cb_row);
+    rows::AverageChromaFrom<Sample, kShiftX, &Pixel::cr>(0, first_row, rows, width, scale, cr_marks, cr_row);
 }
 
 }  // namespace
@@ -25,6 +32,10 @@ PixelRowKernels ScalarPixelRows() {
     kernels.level = CpuLevel::kScalar;
     kernels.interleave = {InterleaveScalar<0>, InterleaveScalar<1>, InterleaveScalar<2>};
     kernels.encode_row = {EncodeRowScalar<uint8_t>, EncodeRowScalar<uint16_t>};
+    kernels.average_chroma = {{{AverageChromaScalar<uint8_t, 0>, AverageChromaScalar<uint8_t, 1>,
+                                AverageChromaScalar<uint8_t, 2>},
+                               {AverageChromaScalar<uint16_t, 0>, AverageChromaScalar<uint16_t, 1>,
+                                AverageChromaScalar<uint16_t, 2>}}};
     return kernels;
 }
 

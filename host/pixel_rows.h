@@ -1,12 +1,13 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
 
 #include "filter/kernels.h"
 #include "filter/pixel.h"
-#include "host/luma_scale.h"
+#include "host/sample_scales.h"
 
 namespace medianfilter::host {
 
@@ -26,8 +27,17 @@ struct PixelRowKernels {
     // sets its byte in cb_marks or cr_marks (one per pixel; marks are only
     // ever set, so rows that share chroma gather theirs). Returns whether
     // any pixel of the row changed. Indexed by bytes per sample less one.
-    using EncodeRow = bool (*)(const Pixel* decoded, const Pixel* result, int32_t width, const LumaScale& scale,
+    using EncodeRow = bool (*)(const Pixel* decoded, const Pixel* result, int32_t width, const SampleScale& scale,
                                uint8_t* luma_row, uint8_t* cb_marks, uint8_t* cr_marks);
+    // Every chroma sample of one chroma row that covers a marked pixel (as
+    // EncodeRow marks them) takes the rounded average of its colour
+    // difference over the pixels it covers: rows pixel rows from first_row
+    // on (one or two), 2^shift columns from its first (fewer at the right
+    // edge). The other samples stay as the rows hold them. Indexed by bytes
+    // per sample less one and by the horizontal chroma shift.
+    using AverageChroma = void (*)(const Pixel* first_row, int32_t rows, int32_t width, const SampleScale& scale,
+                                   const uint8_t* cb_marks, const uint8_t* cr_marks, uint8_t* cb_row,
+                                   uint8_t* cr_row);
 
     static constexpr int32_t kChromaShifts = 3;  // 4:4:4, 4:2:x and 4:1:1
     static constexpr int32_t kSampleWidths = 2;  // one or two bytes
@@ -35,6 +45,7 @@ struct PixelRowKernels {
     CpuLevel level = CpuLevel::kScalar;
     std::array<Interleave, kChromaShifts> interleave{};
     std::array<EncodeRow, kSampleWidths> encode_row{};
+    std::array<std::array<AverageChroma, kChromaShifts>, kSampleWidths> average_chroma{};
 };
 
 PixelRowKernels ScalarPixelRows();
@@ -54,14 +65,14 @@ void InterleaveFrom(const int16_t* luma, const int16_t* cb, const int16_t* cr, i
 }
 
 template <typename Sample>
-void StoreLumaSample(uint8_t* row, int32_t x, uint32_t value) {
+void StoreSample(uint8_t* row, int32_t x, uint32_t value) {
     const auto sample = static_cast<Sample>(value);
     std::memcpy(row + static_cast<std::size_t>(x) * sizeof(Sample), &sample, sizeof(Sample));
 }
 
 // Pixels [from, end) of a row, as EncodeRow describes; returns whether any changed.
 template <typename Sample>
-bool EncodeRowFrom(const Pixel* decoded, const Pixel* result, int32_t from, int32_t end, const LumaScale& scale,
+bool EncodeRowFrom(const Pixel* decoded, const Pixel* result, int32_t from, int32_t end, const SampleScale& scale,
                    uint8_t* luma_row, uint8_t* cb_marks, uint8_t* cr_marks) {
     bool any = false;
     for (int32_t x = from; x < end; ++x) {
@@ -69,13 +80,72 @@ bool EncodeRowFrom(const Pixel* decoded, const Pixel* result, int32_t from, int3
         const bool cb_changed = result[x].cb != decoded[x].cb;
         const bool cr_changed = result[x].cr != decoded[x].cr;
         if (luma_changed) {
-            StoreLumaSample<Sample>(luma_row, x, LumaSampleFromFilter(result[x].y, scale));
+            StoreSample<Sample>(luma_row, x, LumaSampleFromFilter(result[x].y, scale));
         }
         cb_marks[x] |= static_cast<uint8_t>(cb_changed);
         cr_marks[x] |= static_cast<uint8_t>(cr_changed);
         any = any || luma_changed || cb_changed || cr_changed;
     }
     return any;
+}
+
+// The rounded average of count covered values (halves away from zero);
+// count is a power of two except at a right edge that cuts 4:1:1 short.
+inline int32_t RoundedAverage(int32_t sum, int32_t count) {
+    switch (count) {
+        case 1: return sum;
+        case 2: return static_cast<int32_t>(DivideRounded(sum, 2));
+        case 4: return static_cast<int32_t>(DivideRounded(sum, 4));
+        case 8: return static_cast<int32_t>(DivideRounded(sum, 8));
+        default: return static_cast<int32_t>(DivideRounded(sum, count));
+    }
+}
+
+inline bool NoneMarked(const uint8_t* eight_marks) {
+    uint64_t marks;
+    std::memcpy(&marks, eight_marks, sizeof(marks));
+    return marks == 0;
+}
+
+// One component of AverageChroma, from chroma sample from on. Runs of
+// unmarked pixels, most of a row even where the filter was busy, are passed
+// over eight at a time.
+template <typename Sample, int32_t kShiftX, int16_t Pixel::*kComponent>
+void AverageChromaFrom(int32_t from, const Pixel* first_row, int32_t rows, int32_t width, const SampleScale& scale,
+                       const uint8_t* marks, uint8_t* chroma_row) {
+    constexpr int32_t kFullColumns = 1 << kShiftX;
+    constexpr int32_t kRunPixels = 8;
+    constexpr int32_t kRunSamples = kRunPixels >> kShiftX;
+    const int32_t chroma_width = (width + kFullColumns - 1) >> kShiftX;
+    for (int32_t cx = from; cx < chroma_width; ++cx) {
+        const int32_t begin = cx << kShiftX;
+        if (cx % kRunSamples == 0 && begin + kRunPixels <= width && NoneMarked(marks + begin)) {
+            cx += kRunSamples - 1;
+            continue;
+        }
+        const int32_t columns = std::min(width - begin, kFullColumns);
+        uint8_t marked = 0;
+        for (int32_t column = 0; column < columns; ++column) {
+            marked |= marks[begin + column];
+        }
+        if (marked == 0) {
+            continue;
+        }
+        int32_t sum = 0;
+        for (int32_t row = 0; row < rows; ++row) {
+            const Pixel* pixels = first_row + static_cast<std::size_t>(row) * static_cast<std::size_t>(width) + begin;
+            if (columns == kFullColumns) {
+                for (int32_t column = 0; column < kFullColumns; ++column) {
+                    sum += pixels[column].*kComponent;
+                }
+            } else {
+                for (int32_t column = 0; column < columns; ++column) {
+                    sum += pixels[column].*kComponent;
+                }
+            }
+        }
+        StoreSample<Sample>(chroma_row, cx, ChromaSampleFromFilter(RoundedAverage(sum, columns * rows), scale));
+    }
 }
 
 }  // namespace rows

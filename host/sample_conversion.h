@@ -4,14 +4,10 @@
 #include <vector>
 
 #include "filter/kernels.h"
-#include "host/luma_scale.h"
+#include "host/sample_scales.h"
 #include "host/pixel_rows.h"
 
 namespace medianfilter::host {
-
-// The filter's scale: luma 0 is black and 4096 white, colour differences
-// run from -2048 to 2048 around 0.
-inline constexpr int32_t kFilterChromaExtent = 2048;
 
 // Video levels of 8-bit samples; higher depths scale them by 2^(depth-8).
 inline constexpr int32_t kLumaBlack8 = 16;
@@ -41,16 +37,12 @@ public:
     // are clipped to it. Inline, so that the divisions by the scale's
     // constant extents become shifts in the conversion's row loops.
     uint32_t LumaFromFilter(int32_t value) const { return LumaSampleFromFilter(value, luma_scale()); }
-    LumaScale luma_scale() const { return LumaScale{luma_black_, luma_span_, max_sample_}; }
-    uint32_t ChromaFromFilter(int32_t value) const {
-        return ClampedSample(DivideRounded(int64_t{value} * chroma_span_, kFilterChromaExtent) + chroma_zero_);
-    }
+    SampleScale luma_scale() const { return SampleScale{luma_black_, luma_span_, max_sample_}; }
+    uint32_t ChromaFromFilter(int32_t value) const { return ChromaSampleFromFilter(value, chroma_scale()); }
+    SampleScale chroma_scale() const { return SampleScale{chroma_zero_, chroma_span_, max_sample_}; }
 
 private:
     uint32_t Clamped(uint32_t sample) const { return sample > max_sample_u_ ? max_sample_u_ : sample; }
-    uint32_t ClampedSample(int64_t sample) const {
-        return static_cast<uint32_t>(sample < 0 ? 0 : (sample > max_sample_ ? max_sample_ : sample));
-    }
 
     int32_t max_sample_;
     uint32_t max_sample_u_;

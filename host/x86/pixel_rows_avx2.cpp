@@ -102,17 +102,27 @@ __m128i Gather(const __m128i* parts, int32_t component) {
                                      Shuffle(parts[2], kGathers[component][2])));
 }
 
-constexpr int32_t kHalfWhite = kFilterLumaWhite / 2;
-constexpr int32_t kWhiteShift = 12;
-static_assert(1 << kWhiteShift == kFilterLumaWhite, "the division by white is a shift");
+constexpr int32_t kLumaWhiteShift = 12;
+constexpr int32_t kChromaExtentShift = 11;
+static_assert(1 << kLumaWhiteShift == kFilterLumaWhite, "the division by white is a shift");
+static_assert(1 << kChromaExtentShift == kFilterChromaExtent, "the division by the colour extent is a shift");
 
-// LumaSampleFromFilter of eight lumas at once, in 32-bit lanes: the
-// products stay below 2^31 at every depth (32767 times the 16-bit span).
-__m128i LumaSamples(__m128i lumas, const LumaScale& scale) {
-    const __m256i product = _mm256_mullo_epi32(_mm256_cvtepi16_epi32(lumas), _mm256_set1_epi32(scale.span));
+// Eight 32-bit values divided by 2^shift, rounded to nearest with halves
+// away from zero.
+__m256i DivideRoundedByPower(__m256i values, int32_t shift) {
+    const __m256i half = _mm256_set1_epi32((1 << shift) >> 1);
     const __m256i magnitude =
-        _mm256_srli_epi32(_mm256_add_epi32(_mm256_abs_epi32(product), _mm256_set1_epi32(kHalfWhite)), kWhiteShift);
-    const __m256i sample = _mm256_add_epi32(_mm256_sign_epi32(magnitude, product), _mm256_set1_epi32(scale.black));
+        _mm256_srl_epi32(_mm256_add_epi32(_mm256_abs_epi32(values), half), _mm_cvtsi32_si128(shift));
+    return _mm256_sign_epi32(magnitude, values);
+}
+
+// SampleFromFilter of eight values at once, in 32-bit lanes: the products
+// stay below 2^31 at every depth (32767 times the 16-bit luma span).
+template <int32_t kExtentShift>
+__m128i SamplesFromFilter(__m256i values, const SampleScale& scale) {
+    const __m256i product = _mm256_mullo_epi32(values, _mm256_set1_epi32(scale.span));
+    const __m256i sample =
+        _mm256_add_epi32(DivideRoundedByPower(product, kExtentShift), _mm256_set1_epi32(scale.origin));
     const __m256i clipped = _mm256_min_epi32(_mm256_max_epi32(sample, _mm256_setzero_si256()),
                                              _mm256_set1_epi32(scale.max_sample));
     return _mm_packus_epi32(_mm256_castsi256_si128(clipped), _mm256_extracti128_si256(clipped, 1));
@@ -126,23 +136,25 @@ void MarkChanged(__m128i equal_words, uint8_t* marks) {
     _mm_storel_epi64(at, _mm_or_si128(_mm_loadl_epi64(at), changed));
 }
 
+// Eight samples (held as words) stored where keep_words is zero; the
+// samples there stay as they are where it is all ones.
 template <typename Sample>
-void StoreLumas(__m128i samples, __m128i equal_words, uint8_t* row) {
+void StoreBlended(__m128i samples, __m128i keep_words, uint8_t* row) {
     if constexpr (sizeof(Sample) == 1) {
         __m128i* at = reinterpret_cast<__m128i*>(row);
         const __m128i bytes = _mm_packus_epi16(samples, samples);
-        const __m128i keep = _mm_packs_epi16(equal_words, equal_words);
+        const __m128i keep = _mm_packs_epi16(keep_words, keep_words);
         _mm_storel_epi64(at, _mm_blendv_epi8(bytes, _mm_loadl_epi64(at), keep));
     } else {
         __m128i* at = reinterpret_cast<__m128i*>(row);
-        _mm_storeu_si128(at, _mm_blendv_epi8(samples, _mm_loadu_si128(at), equal_words));
+        _mm_storeu_si128(at, _mm_blendv_epi8(samples, _mm_loadu_si128(at), keep_words));
     }
 }
 
 // Eight pixels at a time, without a branch per pixel: a frame with many
 // changes costs no more per block than one with a few.
 template <typename Sample>
-bool EncodeRowAvx2(const Pixel* decoded, const Pixel* result, int32_t width, const LumaScale& scale,
+bool EncodeRowAvx2(const Pixel* decoded, const Pixel* result, int32_t width, const SampleScale& scale,
                    uint8_t* luma_row, uint8_t* cb_marks, uint8_t* cr_marks) {
     bool any = false;
     int32_t x = 0;
@@ -160,12 +172,81 @@ bool EncodeRowAvx2(const Pixel* decoded, const Pixel* result, int32_t width, con
             continue;
         }
         any = true;
-        StoreLumas<Sample>(LumaSamples(Gather(result_parts, 0), scale), Gather(equal_parts, 0),
+        const __m256i lumas = _mm256_cvtepi16_epi32(Gather(result_parts, 0));
+        StoreBlended<Sample>(SamplesFromFilter<kLumaWhiteShift>(lumas, scale), Gather(equal_parts, 0),
                            luma_row + static_cast<std::size_t>(x) * sizeof(Sample));
         MarkChanged(Gather(equal_parts, 1), cb_marks + x);
         MarkChanged(Gather(equal_parts, 2), cr_marks + x);
     }
     return rows::EncodeRowFrom<Sample>(decoded, result, x, width, scale, luma_row, cb_marks, cr_marks) || any;
+}
+
+constexpr int32_t kChromaBlock = 8;  // chroma samples per step
+
+// All ones for each of eight chroma samples none of whose pixels is marked.
+template <int32_t kShiftX>
+__m128i UnmarkedSamples(const uint8_t* marks) {
+    const __m128i zero = _mm_setzero_si128();
+    if constexpr (kShiftX == 0) {
+        return _mm_cmpeq_epi16(_mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(marks))), zero);
+    } else {
+        const __m128i pairs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(marks));
+        const __m128i either = _mm_and_si128(_mm_or_si128(pairs, _mm_srli_epi16(pairs, 8)), _mm_set1_epi16(0xFF));
+        return _mm_cmpeq_epi16(either, zero);
+    }
+}
+
+// One pixel row's sums of a colour difference under eight chroma samples.
+template <int32_t kShiftX>
+__m256i CoveredSums(const Pixel* pixels, int32_t component) {
+    const auto* vectors = reinterpret_cast<const __m128i*>(pixels);
+    const __m128i first[kComponents] = {_mm_loadu_si128(vectors), _mm_loadu_si128(vectors + 1),
+                                        _mm_loadu_si128(vectors + 2)};
+    if constexpr (kShiftX == 0) {
+        return _mm256_cvtepi16_epi32(Gather(first, component));
+    } else {
+        const __m128i second[kComponents] = {_mm_loadu_si128(vectors + 3), _mm_loadu_si128(vectors + 4),
+                                             _mm_loadu_si128(vectors + 5)};
+        const __m128i ones = _mm_set1_epi16(1);
+        return _mm256_set_m128i(_mm_madd_epi16(Gather(second, component), ones),
+                                _mm_madd_epi16(Gather(first, component), ones));
+    }
+}
+
+// The whole blocks of eight chroma samples of one component; returns the
+// first chroma sample left to the plain loop.
+template <typename Sample, int32_t kShiftX>
+int32_t AverageChromaBlocks(const Pixel* first_row, int32_t rows, int32_t width, const SampleScale& scale,
+                            int32_t component, const uint8_t* marks, uint8_t* chroma_row) {
+    // rows is one or two, so every whole block divides by a power of two.
+    const int32_t count_shift = kShiftX + (rows - 1);
+    constexpr int kNoneMarked = 0xFFFF;
+    int32_t cx = 0;
+    for (; (cx + kChromaBlock) << kShiftX <= width; cx += kChromaBlock) {
+        const int32_t begin = cx << kShiftX;
+        const __m128i unmarked = UnmarkedSamples<kShiftX>(marks + begin);
+        if (_mm_movemask_epi8(unmarked) == kNoneMarked) {
+            continue;
+        }
+        __m256i sums = _mm256_setzero_si256();
+        for (int32_t row = 0; row < rows; ++row) {
+            const Pixel* pixels = first_row + static_cast<std::size_t>(row) * static_cast<std::size_t>(width) + begin;
+            sums = _mm256_add_epi32(sums, CoveredSums<kShiftX>(pixels, component));
+        }
+        const __m256i averages = DivideRoundedByPower(sums, count_shift);
+        StoreBlended<Sample>(SamplesFromFilter<kChromaExtentShift>(averages, scale), unmarked,
+                             chroma_row + static_cast<std::size_t>(cx) * sizeof(Sample));
+    }
+    return cx;
+}
+
+template <typename Sample, int32_t kShiftX>
+void AverageChromaAvx2(const Pixel* first_row, int32_t rows, int32_t width, const SampleScale& scale,
+                       const uint8_t* cb_marks, const uint8_t* cr_marks, uint8_t* cb_row, uint8_t* cr_row) {
+    const int32_t cb_rest = AverageChromaBlocks<Sample, kShiftX>(first_row, rows, width, scale, 1, cb_marks, cb_row);
+    rows::AverageChromaFrom<Sample, kShiftX, &Pixel::cb>(cb_rest, first_row, rows, width, scale, cb_marks, cb_row);
+    const int32_t cr_rest = AverageChromaBlocks<Sample, kShiftX>(first_row, rows, width, scale, 2, cr_marks, cr_row);
+    rows::AverageChromaFrom<Sample, kShiftX, &Pixel::cr>(cr_rest, first_row, rows, width, scale, cr_marks, cr_row);
 }
 
 }  // namespace
@@ -174,6 +255,11 @@ void InstallPixelRowsAvx2(PixelRowKernels& kernels) {
     kernels.level = CpuLevel::kAvx2;
     kernels.interleave = {InterleaveAvx2<0>, InterleaveAvx2<1>, InterleaveAvx2<2>};
     kernels.encode_row = {EncodeRowAvx2<uint8_t>, EncodeRowAvx2<uint16_t>};
+    // 4:1:1 keeps the plain form: its samples cover four pixels each.
+    kernels.average_chroma[0][0] = AverageChromaAvx2<uint8_t, 0>;
+    kernels.average_chroma[0][1] = AverageChromaAvx2<uint8_t, 1>;
+    kernels.average_chroma[1][0] = AverageChromaAvx2<uint16_t, 0>;
+    kernels.average_chroma[1][1] = AverageChromaAvx2<uint16_t, 1>;
 }
 
 }  // namespace medianfilter::host::x86

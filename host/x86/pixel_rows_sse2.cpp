@@ -71,7 +71,7 @@ bool SameBlock(const Pixel* decoded, const Pixel* result) {
 // Blocks that the filter left alone, the common case, cost one comparison;
 // the pixels of the others go one by one.
 template <typename Sample>
-bool EncodeRowSse2(const Pixel* decoded, const Pixel* result, int32_t width, const LumaScale& scale,
+bool EncodeRowSse2(const Pixel* decoded, const Pixel* result, int32_t width, const SampleScale& scale,
                    uint8_t* luma_row, uint8_t* cb_marks, uint8_t* cr_marks) {
     bool any = false;
     int32_t x = 0;
