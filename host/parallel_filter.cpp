@@ -25,7 +25,9 @@ void ParallelFilter::Stop() {
         const std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
     }
-    changed_.notify_all();
+    job_or_end_.notify_all();
+    room_to_read_.notify_all();
+    frame_filtered_.notify_all();
     for (std::thread& thread : threads_) {
         if (thread.joinable()) {
             thread.join();
@@ -41,7 +43,7 @@ void ParallelFilter::ReadFrames() {
     for (;;) {
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            changed_.wait(lock, [this] { return stopping_ || frames_read_ - frames_handed_ < InFlightLimit(); });
+            room_to_read_.wait(lock, [this] { return stopping_ || frames_read_ - frames_handed_ < InFlightLimit(); });
             if (stopping_) {
                 return;
             }
@@ -64,10 +66,12 @@ void ParallelFilter::ReadFrames() {
                 jobs_.push_back(Job{frames_read_++, std::move(*frame)});
             }
         }
-        changed_.notify_all();
         if (!frame) {
+            job_or_end_.notify_all();
+            frame_filtered_.notify_one();
             return;
         }
+        job_or_end_.notify_one();
     }
 }
 
@@ -76,7 +80,7 @@ void ParallelFilter::FilterFrames(FrameFilterWorker& worker) {
         Job job;
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            changed_.wait(lock, [this] { return stopping_ || !jobs_.empty() || reading_done_; });
+            job_or_end_.wait(lock, [this] { return stopping_ || !jobs_.empty() || reading_done_; });
             if (stopping_ || jobs_.empty()) {
                 return;
             }
@@ -93,7 +97,7 @@ void ParallelFilter::FilterFrames(FrameFilterWorker& worker) {
             const std::lock_guard<std::mutex> lock(mutex_);
             done_.emplace(job.sequence, std::move(outcome));
         }
-        changed_.notify_all();
+        frame_filtered_.notify_one();
     }
 }
 
@@ -117,7 +121,7 @@ std::optional<FilteredFrame> ParallelFilter::Next() {
     Outcome outcome;
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [this] {
+        frame_filtered_.wait(lock, [this] {
             return done_.count(frames_handed_) != 0 || (reading_done_ && frames_handed_ == frames_read_);
         });
         const auto found = done_.find(frames_handed_);
@@ -131,7 +135,7 @@ std::optional<FilteredFrame> ParallelFilter::Next() {
         done_.erase(found);
         ++frames_handed_;
     }
-    changed_.notify_all();
+    room_to_read_.notify_one();
     if (outcome.failure) {
         std::rethrow_exception(outcome.failure);
     }

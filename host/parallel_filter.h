@@ -67,7 +67,12 @@ private:
     KeepResult keep_;
 
     std::mutex mutex_;
-    std::condition_variable changed_;
+    // One condition per kind of waiter, so that a change wakes only the
+    // threads it concerns: workers wait for a job, the reader for room,
+    // the caller for the next frame in order.
+    std::condition_variable job_or_end_;
+    std::condition_variable room_to_read_;
+    std::condition_variable frame_filtered_;
     std::deque<Job> jobs_;
     std::map<int64_t, Outcome> done_;
     std::vector<FilteredFrame> spare_;
