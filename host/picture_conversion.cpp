@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "host/row_conversion.h"
+#include "host/pixel_rows.h"
 
 namespace medianfilter::host {
 namespace {
@@ -60,17 +60,18 @@ public:
         const uint8_t* cb_plane = samples + LumaPlaneBytes(format_);
         const uint8_t* cr_plane = cb_plane + ChromaPlaneBytes(format_);
         const PixelRowKernels::Interleave interleave = converter_.rows().interleave[kShiftX];
+        const PixelRowKernels::DecodeSamples decode = converter_.rows().decode_samples[sizeof(Sample) - 1];
+        const SampleDecoding luma_decoding = converter_.luma_decoding();
+        const SampleDecoding chroma_decoding = converter_.chroma_decoding();
         int32_t decoded_chroma_row = -1;
         for (int32_t y = 0; y < format_.height; ++y) {
             const int32_t cy = y >> format_.chroma_shift_y;
             if (kChroma && cy != decoded_chroma_row) {
-                rows::DecodeChromaSamples<Sample>(cb_plane + cy * chroma_row_bytes_, chroma_width_, converter_,
-                                                  cb.data());
-                rows::DecodeChromaSamples<Sample>(cr_plane + cy * chroma_row_bytes_, chroma_width_, converter_,
-                                                  cr.data());
+                decode(cb_plane + cy * chroma_row_bytes_, chroma_width_, chroma_decoding, cb.data());
+                decode(cr_plane + cy * chroma_row_bytes_, chroma_width_, chroma_decoding, cr.data());
                 decoded_chroma_row = cy;
             }
-            rows::DecodeLumaSamples<Sample>(samples + y * luma_row_bytes_, format_.width, converter_, luma.data());
+            decode(samples + y * luma_row_bytes_, format_.width, luma_decoding, luma.data());
             interleave(luma.data(), cb.data(), cr.data(), format_.width, Row(image, y));
         }
     }

@@ -7,6 +7,11 @@
 namespace medianfilter::host {
 namespace {
 
+template <typename Sample>
+void DecodeSamplesScalar(const uint8_t* row, int32_t count, const SampleDecoding& decoding, int16_t* values) {
+    rows::DecodeSamplesFrom<Sample>(row, 0, count, decoding, values);
+}
+
 template <int32_t kShiftX>
 void InterleaveScalar(const int16_t* luma, const int16_t* cb, const int16_t* cr, int32_t width, Pixel* pixels) {
     rows::InterleaveFrom<kShiftX>(luma, cb, cr, 0, width, pixels);
@@ -30,6 +35,7 @@ void AverageChromaScalar(const Pixel* first_row, int32_t rows, int32_t width, co
 PixelRowKernels ScalarPixelRows() {
     PixelRowKernels kernels;
     kernels.level = CpuLevel::kScalar;
+    kernels.decode_samples = {DecodeSamplesScalar<uint8_t>, DecodeSamplesScalar<uint16_t>};
     kernels.interleave = {InterleaveScalar<0>, InterleaveScalar<1>, InterleaveScalar<2>};
     kernels.encode_row = {EncodeRowScalar<uint8_t>, EncodeRowScalar<uint16_t>};
     kernels.average_chroma = {{{AverageChromaScalar<uint8_t, 0>, AverageChromaScalar<uint8_t, 1>,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -19,6 +20,10 @@ struct PixelRowKernels {
     // Writes pixels [0, width) of a row from its decoded luma and the decoded
     // colour differences of its chroma row, each chroma value spread over
     // the 2^shift pixels it covers; indexed by the horizontal chroma shift.
+    // Filter values of count samples of one plane row (one or two bytes each,
+    // indexed by bytes per sample less one).
+    using DecodeSamples = void (*)(const uint8_t* row, int32_t count, const SampleDecoding& decoding,
+                                   int16_t* values);
     using Interleave = void (*)(const int16_t* luma, const int16_t* cb, const int16_t* cr, int32_t width,
                                 Pixel* pixels);
     // Compares one row of the result with the row decoding gave: a pixel
@@ -43,6 +48,7 @@ struct PixelRowKernels {
     static constexpr int32_t kSampleWidths = 2;  // one or two bytes
 
     CpuLevel level = CpuLevel::kScalar;
+    std::array<DecodeSamples, kSampleWidths> decode_samples{};
     std::array<Interleave, kChromaShifts> interleave{};
     std::array<EncodeRow, kSampleWidths> encode_row{};
     std::array<std::array<AverageChroma, kChromaShifts>, kSampleWidths> average_chroma{};
@@ -55,7 +61,21 @@ PixelRowKernels SelectPixelRows(CpuLevel cap);
 
 namespace rows {
 
+// Samples are little-endian, as on the machines the host runs on.
+static_assert(std::endian::native == std::endian::little, "two-byte samples are read as native words");
+
 // The plain forms, which the vector forms use for the pixels at a row's end.
+template <typename Sample>
+void DecodeSamplesFrom(const uint8_t* row, int32_t from, int32_t count, const SampleDecoding& decoding,
+                       int16_t* values) {
+    const auto max_sample = static_cast<uint32_t>(decoding.max_sample);
+    for (int32_t x = from; x < count; ++x) {
+        Sample sample;
+        std::memcpy(&sample, row + static_cast<std::size_t>(x) * sizeof(Sample), sizeof(Sample));
+        values[x] = decoding.table[std::min<uint32_t>(sample, max_sample)];
+    }
+}
+
 template <int32_t kShiftX>
 void InterleaveFrom(const int16_t* luma, const int16_t* cb, const int16_t* cr, int32_t from, int32_t width,
                     Pixel* pixels) {

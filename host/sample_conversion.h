@@ -32,6 +32,8 @@ public:
     // read as max_sample.
     int16_t LumaToFilter(uint32_t sample) const { return luma_table_[Clamped(sample)]; }
     int16_t ChromaToFilter(uint32_t sample) const { return chroma_table_[Clamped(sample)]; }
+    SampleDecoding luma_decoding() const;
+    SampleDecoding chroma_decoding() const;
 
     // Values beyond the sample range (the judgement display's bright combs)
     // are clipped to it. Inline, so that the divisions by the scale's
@@ -44,6 +46,7 @@ public:
 private:
     uint32_t Clamped(uint32_t sample) const { return sample > max_sample_u_ ? max_sample_u_ : sample; }
 
+    int32_t bit_depth_;
     int32_t max_sample_;
     uint32_t max_sample_u_;
     int32_t luma_black_;

@@ -24,6 +24,17 @@ struct SampleScale {
     int32_t max_sample;
 };
 
+// Samples to filter values, as a table over every sample and as the
+// division that made it: DivideRounded((sample - origin) << shift, divisor)
+// for samples clipped to max_sample. The two agree for every sample.
+struct SampleDecoding {
+    const int16_t* table;
+    int32_t origin;
+    int32_t max_sample;
+    int32_t shift;
+    int32_t divisor;
+};
+
 // A filter value as a sample, rounded to nearest (halves away from zero);
 // values beyond the sample range (the judgement display's bright combs) are
 // clipped to it.

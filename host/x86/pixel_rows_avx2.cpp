@@ -181,6 +181,42 @@ bool EncodeRowAvx2(const Pixel* decoded, const Pixel* result, int32_t width, con
     return rows::EncodeRowFrom<Sample>(decoded, result, x, width, scale, luma_row, cb_marks, cr_marks) || any;
 }
 
+constexpr int32_t kDecodeBlock = 8;  // samples per step, one 32-bit lane each
+
+template <typename Sample>
+__m256i LoadSamples(const uint8_t* row) {
+    if constexpr (sizeof(Sample) == 1) {
+        return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row)));
+    } else {
+        return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row)));
+    }
+}
+
+// The division that made the decoding table, eight samples at once: the
+// magnitudes stay below 2^24, where single floats hold them exactly, and
+// a quotient falls short of the next whole number by at least one
+// divisor-th, far more than the rounding of the float division.
+template <typename Sample>
+void DecodeSamplesAvx2(const uint8_t* row, int32_t count, const SampleDecoding& decoding, int16_t* values) {
+    const __m256i max_sample = _mm256_set1_epi32(decoding.max_sample);
+    const __m256i origin = _mm256_set1_epi32(decoding.origin);
+    const __m256i half = _mm256_set1_epi32(decoding.divisor / 2);
+    const __m256 divisor = _mm256_set1_ps(static_cast<float>(decoding.divisor));
+    const __m128i shift = _mm_cvtsi32_si128(decoding.shift);
+    int32_t x = 0;
+    for (; x + kDecodeBlock <= count; x += kDecodeBlock) {
+        const __m256i samples = _mm256_min_epi32(LoadSamples<Sample>(row + static_cast<std::size_t>(x) * sizeof(Sample)),
+                                                 max_sample);
+        const __m256i scaled = _mm256_sll_epi32(_mm256_sub_epi32(samples, origin), shift);
+        const __m256i magnitude = _mm256_add_epi32(_mm256_abs_epi32(scaled), half);
+        const __m256i quotient = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(magnitude), divisor));
+        const __m256i value = _mm256_sign_epi32(quotient, scaled);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(values + x),
+                         _mm_packs_epi32(_mm256_castsi256_si128(value), _mm256_extracti128_si256(value, 1)));
+    }
+    rows::DecodeSamplesFrom<Sample>(row, x, count, decoding, values);
+}
+
 constexpr int32_t kChromaBlock = 8;  // chroma samples per step
 
 // All ones for each of eight chroma samples none of whose pixels is marked.
@@ -253,6 +289,7 @@ void AverageChromaAvx2(const Pixel* first_row, int32_t rows, int32_t width, cons
 
 void InstallPixelRowsAvx2(PixelRowKernels& kernels) {
     kernels.level = CpuLevel::kAvx2;
+    kernels.decode_samples = {DecodeSamplesAvx2<uint8_t>, DecodeSamplesAvx2<uint16_t>};
     kernels.interleave = {InterleaveAvx2<0>, InterleaveAvx2<1>, InterleaveAvx2<2>};
     kernels.encode_row = {EncodeRowAvx2<uint8_t>, EncodeRowAvx2<uint16_t>};
     // 4:1:1 keeps the plain form: its samples cover four pixels each.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -59,6 +60,29 @@ std::vector<Pixel> EveryValueRow() {
     return row;
 }
 
+// Every sample a container can hold, stray high bits included, decodes to
+// what the table gives, as luma and as chroma, from every start in a block.
+TEST_P(RowKernelArithmetic, EverySampleDecodesAsTheTableHasIt) {
+    const int32_t count = sample_bytes_ == 1 ? 256 : kEveryValue;
+    std::vector<uint8_t> row(static_cast<std::size_t>(count) * sample_bytes_);
+    for (int32_t sample = 0; sample < count; ++sample) {
+        std::memcpy(row.data() + static_cast<std::size_t>(sample) * sample_bytes_, &sample, sample_bytes_);
+    }
+    const int32_t index = static_cast<int32_t>(sample_bytes_) - 1;
+    if (kernels_.decode_samples[index] == plain_.decode_samples[index]) {
+        GTEST_SKIP() << CpuLevelName(GetParam().level) << " decodes with the plain form";
+    }
+    for (const SampleDecoding& decoding : {converter_.luma_decoding(), converter_.chroma_decoding()}) {
+        for (int32_t start = 0; start < 8; ++start) {
+            const uint8_t* from = row.data() + static_cast<std::size_t>(start) * sample_bytes_;
+            std::vector<int16_t> expected(static_cast<std::size_t>(count - start)), values(expected.size());
+            plain_.decode_samples[index](from, count - start, decoding, expected.data());
+            kernels_.decode_samples[index](from, count - start, decoding, values.data());
+            ASSERT_TRUE(values == expected) << "from sample " << start << ", origin " << decoding.origin;
+        }
+    }
+}
+
 TEST_P(RowKernelArithmetic, EveryChangedLumaGetsThePlainSample) {
     const std::vector<Pixel> result = EveryValueRow();
     std::vector<Pixel> decoded = result;
@@ -91,7 +115,12 @@ TEST_P(RowKernelArithmetic, EveryChangedChromaAverageGetsThePlainSample) {
     const int32_t index = static_cast<int32_t>(sample_bytes_) - 1;
     // Two rows of every value over 4:4:4, 4:2:x and 4:1:1 chroma; with two
     // rows the averages take every rounding case.
+    int32_t shifts_with_own_kernels = 0;
     for (int32_t shift = 0; shift < PixelRowKernels::kChromaShifts; ++shift) {
+        if (kernels_.average_chroma[index][shift] == plain_.average_chroma[index][shift]) {
+            continue;  // this level keeps the plain form here
+        }
+        ++shifts_with_own_kernels;
         for (const int32_t rows : {1, 2}) {
             const int32_t width = kEveryValue / rows;
             const std::size_t chroma_bytes = static_cast<std::size_t>((width >> shift) + 1) * sample_bytes_;
@@ -105,6 +134,9 @@ TEST_P(RowKernelArithmetic, EveryChangedChromaAverageGetsThePlainSample) {
             EXPECT_TRUE(chroma == expected) << "shift " << shift << ", " << rows << " rows";
             EXPECT_FALSE(chroma == std::vector<uint8_t>(2 * chroma_bytes, 0x5A)) << "nothing was averaged";
         }
+    }
+    if (shifts_with_own_kernels == 0) {
+        GTEST_SKIP() << CpuLevelName(GetParam().level) << " averages chroma with the plain form";
     }
 }
 
