@@ -184,13 +184,13 @@ void ClipRun::Report() {
 
 ClipSummary ClipRun::Run() {
     try {
-        ParallelFilter frames(window_, std::move(workers_),
-                              [this](int64_t frame_index) { return snapshots_.Wants(frame_index); });
-        while (std::optional<FilteredFrame> filtered = frames.Next()) {
-            WriteFilteredFrame(*filtered);
-            frames.Recycle(std::move(*filtered));
-            progress_.FrameDone(summary_.frames);
-        }
+        ParallelFilter frames(
+            window_, std::move(workers_), [this](int64_t frame_index) { return snapshots_.Wants(frame_index); },
+            [this](FilteredFrame& filtered) {
+                WriteFilteredFrame(filtered);
+                progress_.FrameDone(summary_.frames);
+            });
+        frames.Run();
     } catch (...) {
         Report();
         throw;
