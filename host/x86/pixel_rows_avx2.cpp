@@ -192,16 +192,20 @@ __m256i LoadSamples(const uint8_t* row) {
     }
 }
 
-// The division that made the decoding table, eight samples at once: the
-// magnitudes stay below 2^24, where single floats hold them exactly, and
-// a quotient falls short of the next whole number by at least one
-// divisor-th, far more than the rounding of the float division.
+// The division that made the decoding table, eight samples at once, as a
+// multiplication by the divisor's reciprocal in single floats: the
+// dividends stay below 2^24, where floats hold them exactly, and a quotient
+// that is not whole falls short of the next whole number by at least one
+// divisor-th. Half of that, added before truncating, lifts the whole
+// quotients that the product leaves just below themselves and tips no
+// other, since the product's error is far smaller.
 template <typename Sample>
 void DecodeSamplesAvx2(const uint8_t* row, int32_t count, const SampleDecoding& decoding, int16_t* values) {
     const __m256i max_sample = _mm256_set1_epi32(decoding.max_sample);
     const __m256i origin = _mm256_set1_epi32(decoding.origin);
     const __m256i half = _mm256_set1_epi32(decoding.divisor / 2);
-    const __m256 divisor = _mm256_set1_ps(static_cast<float>(decoding.divisor));
+    const __m256 reciprocal = _mm256_set1_ps(1.0F / static_cast<float>(decoding.divisor));
+    const __m256 lift = _mm256_set1_ps(0.5F / static_cast<float>(decoding.divisor));
     const __m128i shift = _mm_cvtsi32_si128(decoding.shift);
     int32_t x = 0;
     for (; x + kDecodeBlock <= count; x += kDecodeBlock) {
@@ -209,7 +213,8 @@ void DecodeSamplesAvx2(const uint8_t* row, int32_t count, const SampleDecoding& 
                                                  max_sample);
         const __m256i scaled = _mm256_sll_epi32(_mm256_sub_epi32(samples, origin), shift);
         const __m256i magnitude = _mm256_add_epi32(_mm256_abs_epi32(scaled), half);
-        const __m256i quotient = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(magnitude), divisor));
+        const __m256i quotient = _mm256_cvttps_epi32(
+            _mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(magnitude), reciprocal), lift));
         const __m256i value = _mm256_sign_epi32(quotient, scaled);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(values + x),
                          _mm_packs_epi32(_mm256_castsi256_si128(value), _mm256_extracti128_si256(value, 1)));
