@@ -6,12 +6,14 @@
 #
 # Usage: scripts/bench_host.sh [PROGRAM]   (default build/native/host/medianfilter)
 # SD_FRAMES and HD_FRAMES set the clip lengths (default 300 and 100); each
-# command runs twice and the faster run counts.
+# command runs RUNS times (default 3) and the fastest run counts, which
+# matters on a machine that other work shares.
 set -eu
 cd "$(dirname "$0")/.."
 program=$(realpath "${1:-build/native/host/medianfilter}")
 sd_frames=${SD_FRAMES:-300}
 hd_frames=${HD_FRAMES:-100}
+runs=${RUNS:-3}
 cores=$(nproc)
 
 work=$(mktemp -d)
@@ -23,10 +25,10 @@ now() {
     date +%s.%N
 }
 
-# Seconds of the faster of two runs of the command.
+# Seconds of the fastest of $runs runs of the command.
 seconds() {
     best=""
-    for _ in 1 2; do
+    for _ in $(seq "$runs"); do
         start=$(now)
         "$@" >/dev/null 2>&1
         end=$(now)

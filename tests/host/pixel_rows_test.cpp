@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -143,6 +144,27 @@ TEST_P(RowKernelArithmetic, EveryChangedChromaAverageGetsThePlainSample) {
 INSTANTIATE_TEST_SUITE_P(EachLevelAndDepth, RowKernelArithmetic, ::testing::ValuesIn(Cases()), [](const auto& info) {
     return std::string(CpuLevelName(info.param.level)) + "_" + std::to_string(info.param.bit_depth) + "bits";
 });
+
+// The --cpu cap reaches the conversion: each cap gets the row kernels of
+// its own level where the processor has it, never a faster one.
+TEST(RowKernelLevels, EachCapGetsItsOwnLevelAndNoFaster) {
+    const CpuLevel detected = DetectCpuLevel();
+    for (const CpuLevel cap : {CpuLevel::kScalar, CpuLevel::kSse2, CpuLevel::kAvx2}) {
+        const PixelRowKernels kernels = SelectPixelRows(cap);
+        EXPECT_EQ(kernels.level, std::min(cap, detected)) << CpuLevelName(cap);
+        EXPECT_EQ(SampleConverter(10, cap).rows().level, kernels.level) << CpuLevelName(cap);
+    }
+    const PixelRowKernels scalar = SelectPixelRows(CpuLevel::kScalar);
+    const PixelRowKernels plain = ScalarPixelRows();
+    EXPECT_EQ(scalar.encode_row[0], plain.encode_row[0]);
+    EXPECT_EQ(scalar.interleave[1], plain.interleave[1]);
+    if (detected >= CpuLevel::kSse2) {
+        EXPECT_NE(SelectPixelRows(CpuLevel::kSse2).encode_row[0], plain.encode_row[0]);
+    }
+    if (detected >= CpuLevel::kAvx2) {
+        EXPECT_NE(SelectPixelRows(CpuLevel::kAvx2).decode_samples[0], plain.decode_samples[0]);
+    }
+}
 
 // The scan for changes finds a lone change wherever it stands in a block,
 // and in each component; everything around it stays as it was.
