@@ -55,7 +55,7 @@ protected:
 std::vector<Pixel> EveryValueRow() {
     std::vector<Pixel> row(kEveryValue);
     for (int32_t i = 0; i < kEveryValue; ++i) {
-        const auto value = static_cast<int16_t>(static_cast<uint16_t>(i * 40503));
+        const auto value = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(i) * 40503U));
         row[static_cast<std::size_t>(i)] = Pixel{value, static_cast<int16_t>(~value), value};
     }
     return row;
