@@ -4,9 +4,10 @@
 # with the default settings, measured by perf over the whole run: the
 # samples in the conversion's code (picture decoding and encoding with their
 # row kernels) against all samples of the process, the kernel's included.
-# The copies of whole frames (libc's memmove: the filter's frame buffer
-# filled from the decoded picture, the output samples from the input) are
-# given apart.
+# The copies of whole frames (libc's memmove and memcpy: the filter's frame
+# buffer filled from the decoded picture, the output samples from the
+# input) are given apart; libc's memcmp, with which earlier forms of the
+# encoding compared pixels, counts as conversion.
 #
 # Usage: scripts/conversion_share.sh [PROGRAM]   (default build/native/host/medianfilter)
 # Needs perf (Debian: linux-perf). FRAMES sets the clip length (default 300).
@@ -31,7 +32,7 @@ for content in noisy realistic; do
             awk -v row="$scan, $content" '
                 /^ +[0-9.]+%/ {
                     share = $1; sub("%", "", share)
-                    if ($0 ~ /DecodePicture|EncodePicture|PlanarCodec|host::x86::|host::rows::|host::.*PixelRows|InterleaveScalar|EncodeRowScalar|AverageChromaScalar/) conversion += share
+                    if ($0 ~ /DecodePicture|EncodePicture|PlanarCodec|host::x86::|host::rows::|host::.*PixelRows|InterleaveScalar|EncodeRowScalar|AverageChromaScalar|DecodeSamplesScalar|memcmp/) conversion += share
                     else if ($0 ~ /memmove|memcpy/) copies += share
                     else if ($0 ~ /medianfilter::x86::|MedianPass|CountCombs|BuildBob/) kernels += share
                 }
