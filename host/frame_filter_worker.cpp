@@ -37,8 +37,7 @@ void FrameFilterWorker::GrowFrameBuffers() {
 void FrameFilterWorker::Filter(const FrameNeighbourhood& frame, bool keep_result, FilteredFrame& out) {
     GrowFrameBuffers();
     const DecodedFrame& input = *frame.current;
-    const std::vector<Pixel>& image = input.Image();
-    std::copy(image.begin(), image.end(), current_buffer_.begin());
+    const std::vector<Pixel>& image = input.ImageCopiedTo(current_buffer_.data());
     FrameBuffers buffers{current_buffer_.data(), work_buffer_.data(), FilterGeometry(format_),
                          static_cast<int32_t>(input.index()), frame.frame_count_for_filter};
     ClipFrameServices services(frame, writing_output_answer_);

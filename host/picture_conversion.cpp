@@ -50,7 +50,7 @@ public:
           luma_row_bytes_(static_cast<std::size_t>(format.width) * sizeof(Sample)),
           chroma_row_bytes_(static_cast<std::size_t>(chroma_width_) * sizeof(Sample)) {}
 
-    void Decode(const uint8_t* samples, Pixel* image) const {
+    void Decode(const uint8_t* samples, Pixel* image, Pixel* copy) const {
         const auto width = static_cast<std::size_t>(format_.width);
         // Grey decodes as 4:4:4 with every colour difference zero.
         const std::size_t chroma_values = kChroma ? static_cast<std::size_t>(chroma_width_) : width;
@@ -73,6 +73,9 @@ public:
             }
             decode(samples + y * luma_row_bytes_, format_.width, luma_decoding, luma.data());
             interleave(luma.data(), cb.data(), cr.data(), format_.width, Row(image, y));
+            if (copy != nullptr) {
+                std::copy_n(Row(image, y), format_.width, Row(copy, y));
+            }
         }
     }
 
@@ -157,9 +160,14 @@ void RequireWholeFrame(const VideoFormat& format, const std::vector<uint8_t>& sa
 
 void DecodePicture(const VideoFormat& format, const SampleConverter& converter, const std::vector<uint8_t>& samples,
                    std::vector<Pixel>& image) {
+    DecodePicture(format, converter, samples, image, nullptr);
+}
+
+void DecodePicture(const VideoFormat& format, const SampleConverter& converter, const std::vector<uint8_t>& samples,
+                   std::vector<Pixel>& image, Pixel* copy) {
     RequireWholeFrame(format, samples);
     image.resize(static_cast<std::size_t>(format.width) * static_cast<std::size_t>(format.height));
-    WithCodec(format, converter, [&](const auto& codec) { codec.Decode(samples.data(), image.data()); });
+    WithCodec(format, converter, [&](const auto& codec) { codec.Decode(samples.data(), image.data(), copy); });
 }
 
 void EncodePicture(const VideoFormat& format, const SampleConverter& converter,
