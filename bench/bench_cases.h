@@ -32,7 +32,7 @@ inline constexpr FrameCase kFrameCases[] = {
     {"defaults", BenchContent::kNoise, 1, false, false, false},
 };
 
-enum class KernelKind { kCount, kCountWithMap, kRawCount, kBobCount, kMedianPass };
+enum class KernelKind { kCount, kCountWithMap, kRawCount, kBobCount, kMedianPass, kCountAndPass };
 
 // One kernel of the table on its own, with the default settings' levels.
 struct KernelCase {
@@ -51,6 +51,8 @@ inline constexpr KernelCase kKernelCases[] = {
     {"raw count", BenchContent::kInterlaced, KernelKind::kRawCount, kCrossWindow, kAdjacentRows, kNoGate},
     {"bob + count", BenchContent::kInterlaced, KernelKind::kBobCount, kCrossWindow, kAdjacentRows, kNoGate},
     {"pass cross", BenchContent::kProgressive, KernelKind::kMedianPass, kCrossWindow, kAdjacentRows, kNoGate},
+    {"count + pass", BenchContent::kProgressive, KernelKind::kCountAndPass, kCrossWindow, kAdjacentRows, kNoGate},
+    {"count + pass", BenchContent::kInterlaced, KernelKind::kCountAndPass, kCrossWindow, kAdjacentRows, kNoGate},
     {"pass cross field", BenchContent::kInterlaced, KernelKind::kMedianPass, kCrossWindow, kFieldRows, kNoGate},
     {"pass cross gate", BenchContent::kProgressive, KernelKind::kMedianPass, kCrossWindow, kAdjacentRows, kWithGate},
     {"pass 3x3", BenchContent::kProgressive, KernelKind::kMedianPass, kSquareWindow, kAdjacentRows, kNoGate},

@@ -15,6 +15,7 @@ public:
         ChooseKernels(state_, level);
         ComputeDerivedParameters(state_, settings.slider_values.data(), settings.checkbox_values.data());
         Ensure(buffers_, clip.geometry, CombMapNeed::kNeeded);
+        comb_count_limit_ = CombCountLimit(settings.slider_values.data());
     }
     ~KernelRun() override { Release(buffers_); }
 
@@ -34,25 +35,40 @@ private:
                 return kernels.bob_count(
                     BobCountJob{image, work_.data(), clip_.geometry, state_.comb_level, &buffers_});
             case KernelKind::kMedianPass: return RunPass();
+            case KernelKind::kCountAndPass: return RunCountAndPass();
         }
         return 0;
     }
-    int64_t RunPass() {
-        const bool gated = case_.gate == kWithGate;
-        const MedianPassJob job{clip_.current.data(),
-                                work_.data(),
-                                gated ? clip_.previous.data() : nullptr,
-                                gated ? clip_.next.data() : nullptr,
-                                clip_.geometry,
-                                state_.median_threshold,
-                                state_.temporal_threshold,
-                                &buffers_};
-        return state_.kernels.median_pass[case_.window][case_.rows][case_.gate](job);
+    // A level without the fused kernel counts and then passes, as a frame
+    // does there.
+    int64_t RunCountAndPass() {
+        const KernelTable& kernels = state_.kernels;
+        const MedianPassJob job = PassJob();
+        const CountAndPassKernel fused = kernels.count_and_pass[case_.window][case_.gate];
+        if (fused != nullptr) {
+            return fused(CountAndPassJob{job, state_.comb_level, comb_count_limit_}).comb_count;
+        }
+        const int32_t count =
+            kernels.count_combs(CombCountJob{job.source, job.geometry, state_.comb_level, &buffers_, nullptr});
+        return count > comb_count_limit_ ? count : kernels.median_pass[case_.window][kAdjacentRows][case_.gate](job);
     }
+    MedianPassJob PassJob() {
+        const bool gated = case_.gate == kWithGate;
+        return MedianPassJob{clip_.current.data(),
+                             work_.data(),
+                             gated ? clip_.previous.data() : nullptr,
+                             gated ? clip_.next.data() : nullptr,
+                             clip_.geometry,
+                             state_.median_threshold,
+                             state_.temporal_threshold,
+                             &buffers_};
+    }
+    int64_t RunPass() { return state_.kernels.median_pass[case_.window][case_.rows][case_.gate](PassJob()); }
 
     const KernelCase& case_;
     const BenchClip& clip_;
     FilterState state_{};
+    int32_t comb_count_limit_ = 0;
     WorkBuffers buffers_{};
     std::vector<Pixel> work_;
     volatile int64_t sink_ = 0;

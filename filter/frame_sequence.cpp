@@ -1,5 +1,6 @@
 #include "filter/frame_sequence.h"
 
+#include <optional>
 #include <utility>
 
 #include "filter/interlace_judgement.h"
@@ -40,30 +41,62 @@ bool StepsByField(const FrameGeometry& geometry, bool field_wanted) {
     return field_wanted && geometry.height >= kFieldRowStep;
 }
 
-MedianPassKernel ChoosePassKernel(const FilterState& state, const LiveSettings& settings, const FrameGeometry& geometry,
-                                  bool field_wanted, const NeighbourFrames& neighbours) {
+struct PassSlot {
+    MedianWindow window;
+    PassRows rows;
+    TemporalGate gate;
+};
+
+PassSlot ChoosePassSlot(const LiveSettings& settings, const FrameGeometry& geometry, bool field_wanted,
+                        const NeighbourFrames& neighbours) {
     const bool square = IsOn(settings.checkbox_values, kCheckWindow3x3);
     const bool field = StepsByField(geometry, field_wanted);
     const bool gate = IsOn(settings.checkbox_values, kCheckUseNeighbours) && neighbours.prev_image != nullptr;
-    return state.kernels.median_pass[square ? kSquareWindow : kCrossWindow][field ? kFieldRows : kAdjacentRows]
-                                    [gate ? kWithGate : kNoGate];
+    return PassSlot{square ? kSquareWindow : kCrossWindow, field ? kFieldRows : kAdjacentRows,
+                    gate ? kWithGate : kNoGate};
 }
 
-void RunPasses(const FilterState& state, WorkBuffers& buffers, const LiveSettings& settings, FrameBuffers& frame,
-               bool field_wanted, const NeighbourFrames& neighbours, FrameReport* report) {
-    const MedianPassKernel kernel = ChoosePassKernel(state, settings, frame.geometry, field_wanted, neighbours);
-    for (int32_t pass = 0; pass < state.pass_count; ++pass) {
-        const MedianPassJob job{frame.current_image,      frame.work_image,        neighbours.prev_image,
-                                neighbours.next_image,    frame.geometry,          state.median_threshold,
-                                state.temporal_threshold, &buffers};
-        const int64_t replaced = kernel(job);
-        ExchangeBuffers(frame);
-        if (report != nullptr) {
-            if (pass < FrameReport::kMaxReportedPasses) {
-                report->replaced[pass] = replaced;
-            }
-            report->passes_run = pass + 1;
+MedianPassJob PassJob(const FilterState& state, WorkBuffers& buffers, const FrameBuffers& frame,
+                      const NeighbourFrames& neighbours) {
+    return MedianPassJob{frame.current_image,      frame.work_image,        neighbours.prev_image,
+                         neighbours.next_image,    frame.geometry,          state.median_threshold,
+                         state.temporal_threshold, &buffers};
+}
+
+// The progressive first pass for the comb count to run along with it, when
+// the frame may be judged progressive and the level has such a kernel.
+std::optional<FirstPassOffer> OfferFirstPass(const FilterState& state, WorkBuffers& buffers,
+                                             const LiveSettings& settings, const FrameBuffers& frame,
+                                             const NeighbourFrames& neighbours, PassModeChoice mode_choice) {
+    if (state.pass_count < 1 || mode_choice != PassModeChoice::kAsJudged) {
+        return std::nullopt;
+    }
+    const PassSlot slot = ChoosePassSlot(settings, frame.geometry, false, neighbours);
+    const CountAndPassKernel kernel = state.kernels.count_and_pass[slot.window][slot.gate];
+    if (kernel == nullptr) {
+        return std::nullopt;
+    }
+    return FirstPassOffer{kernel, PassJob(state, buffers, frame, neighbours)};
+}
+
+void RecordPass(FrameReport* report, int32_t pass, int64_t replaced) {
+    if (report != nullptr) {
+        if (pass < FrameReport::kMaxReportedPasses) {
+            report->replaced[pass] = replaced;
         }
+        report->passes_run = pass + 1;
+    }
+}
+
+// The passes from `first` on; the ones before it have run.
+void RunPasses(const FilterState& state, WorkBuffers& buffers, const LiveSettings& settings, FrameBuffers& frame,
+               bool field_wanted, const NeighbourFrames& neighbours, FrameReport* report, int32_t first) {
+    const PassSlot slot = ChoosePassSlot(settings, frame.geometry, field_wanted, neighbours);
+    const MedianPassKernel kernel = state.kernels.median_pass[slot.window][slot.rows][slot.gate];
+    for (int32_t pass = first; pass < state.pass_count; ++pass) {
+        const int64_t replaced = kernel(PassJob(state, buffers, frame, neighbours));
+        ExchangeBuffers(frame);
+        RecordPass(report, pass, replaced);
     }
 }
 
@@ -101,7 +134,10 @@ void ProcessFrame(const FilterState& state, WorkBuffers& buffers, const LiveSett
     if (IsOn(settings.checkbox_values, kCheckUseNeighbours)) {
         neighbours = SelectNeighbourFrames(frame, services);
     }
-    const Judgement judgement = JudgeInterlace(state, buffers, settings, frame, services, report);
+    const std::optional<FirstPassOffer> offer =
+        OfferFirstPass(state, buffers, settings, frame, neighbours, mode_choice);
+    const Judgement judgement =
+        JudgeInterlace(state, buffers, settings, frame, services, report, offer ? &*offer : nullptr);
     const bool field_wanted = judgement.interlaced || mode_choice == PassModeChoice::kAlwaysField;
     if (report != nullptr) {
         report->interlaced = judgement.interlaced;
@@ -116,7 +152,13 @@ void ProcessFrame(const FilterState& state, WorkBuffers& buffers, const LiveSett
         ExchangeBuffers(frame);
         return;
     }
-    RunPasses(state, buffers, settings, frame, field_wanted, neighbours, report);
+    int32_t passes_done = 0;
+    if (judgement.first_pass_done) {
+        ExchangeBuffers(frame);
+        RecordPass(report, 0, judgement.first_pass_replaced);
+        passes_done = 1;
+    }
+    RunPasses(state, buffers, settings, frame, field_wanted, neighbours, report, passes_done);
 }
 
 }  // namespace medianfilter

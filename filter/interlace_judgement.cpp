@@ -50,7 +50,8 @@ void RenderJudgementDisplay(const FrameGeometry& geometry, const Pixel* comb_map
 }
 
 Judgement JudgeInterlace(const FilterState& state, WorkBuffers& buffers, const LiveSettings& settings,
-                         const FrameBuffers& frame, FrameServices& services, FrameReport* report) {
+                         const FrameBuffers& frame, FrameServices& services, FrameReport* report,
+                         const FirstPassOffer* first_pass) {
     Judgement judgement;
     const int32_t* checkboxes = settings.checkbox_values;
     if (!IsOn(checkboxes, kCheckInterlace)) {
@@ -65,14 +66,26 @@ Judgement JudgeInterlace(const FilterState& state, WorkBuffers& buffers, const L
     }
 
     const KernelTable& kernels = state.kernels;
-    Pixel* map = judgement.show_judgement ? buffers.comb_map : nullptr;
-    const int32_t comb_count =
-        kernels.count_combs(CombCountJob{frame.current_image, frame.geometry, state.comb_level, &buffers, map});
+    const int32_t comb_count_limit = CombCountLimit(settings.slider_values);
+    int32_t comb_count = 0;
+    if (first_pass != nullptr && !judgement.show_judgement) {
+        const CountAndPassResult counted =
+            first_pass->kernel(CountAndPassJob{first_pass->job, state.comb_level, comb_count_limit});
+        comb_count = counted.comb_count;
+        // A frame counted past the limit is judged interlaced, or its bob
+        // image takes work_image: the pass is the first pass only below it.
+        judgement.first_pass_done = counted.pass_completed && comb_count <= comb_count_limit;
+        judgement.first_pass_replaced = counted.replaced;
+    } else {
+        Pixel* map = judgement.show_judgement ? buffers.comb_map : nullptr;
+        comb_count =
+            kernels.count_combs(CombCountJob{frame.current_image, frame.geometry, state.comb_level, &buffers, map});
+    }
     if (report != nullptr) {
         report->judged = true;
         report->comb_count = comb_count;
     }
-    if (comb_count > CombCountLimit(settings.slider_values)) {
+    if (comb_count > comb_count_limit) {
         judgement.interlaced = true;
         if (IsOn(checkboxes, kCheckTwoPass)) {
             const int32_t bob_count = kernels.bob_count(

@@ -16,15 +16,30 @@ struct Judgement {
     // The display was asked for but no comb map could be had for the frame:
     // nothing was counted and the frame is to pass through as it came.
     bool comb_map_unavailable = false;
+    // The first progressive pass ran with the count and its result is in
+    // work_image: the frame is progressive and nothing overwrote it.
+    bool first_pass_done = false;
+    int64_t first_pass_replaced = 0;
+};
+
+// The first median pass of a frame, offered to the judgement so that the
+// comb count can run it in the same sweep. Only a progressive pass from
+// current_image into work_image.
+struct FirstPassOffer {
+    CountAndPassKernel kernel;
+    MedianPassJob job;
 };
 
 // Decides whether the frame in current_image is interlaced and whether the
 // judgement display replaces it. May leave a scratch image in work_image;
 // with show_judgement set, work_image holds the display. current_image is
 // never written. The buffers must already serve the frame's columns; the
-// comb map is grown here when the display needs it.
+// comb map is grown here when the display needs it. With an offer, and no
+// display to draw, the count runs the offered pass along with it; whether
+// that pass is the frame's first pass is in first_pass_done.
 Judgement JudgeInterlace(const FilterState& state, WorkBuffers& buffers, const LiveSettings& settings,
-                         const FrameBuffers& frame, FrameServices& services, FrameReport* report);
+                         const FrameBuffers& frame, FrameServices& services, FrameReport* report,
+                         const FirstPassOffer* first_pass = nullptr);
 
 // Copies the even rows and fills each odd row with the truncating average of
 // the rows around it (the row above twice for a last odd row).

@@ -72,10 +72,12 @@ KernelTable SelectKernels(CpuLevel cap) {
     if (level >= CpuLevel::kSse2) {
         x86::InstallMedianPassSse2(table);
         x86::InstallCombCountSse2(table);
+        x86::InstallCountAndPassSse2(table);
     }
     if (level >= CpuLevel::kAvx2) {
         x86::InstallMedianPassAvx2(table);
         x86::InstallCombCountAvx2(table);
+        x86::InstallCountAndPassAvx2(table);
     }
 #endif
     table.level = level;

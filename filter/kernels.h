@@ -51,6 +51,23 @@ struct BobCountJob {
 };
 using BobCountKernel = int32_t (*)(const BobCountJob& job);
 
+// The comb count of a frame and, in the same sweep, the progressive median
+// pass that follows it when the frame turns out progressive. pass must be a
+// progressive job (adjacent rows); the count has no map.
+struct CountAndPassJob {
+    MedianPassJob pass;
+    int32_t comb_level;
+    // A count above it makes the frame interlaced, so the pass is no longer
+    // wanted: the kernel may leave the target as scratch from then on.
+    int32_t comb_count_limit;
+};
+struct CountAndPassResult {
+    int32_t comb_count;   // always exact: what count_combs gives
+    bool pass_completed;  // the target holds the whole pass; always so while comb_count <= the limit
+    int64_t replaced;     // the pass's count of replaced pixels, when completed
+};
+using CountAndPassKernel = CountAndPassResult (*)(const CountAndPassJob& job);
+
 enum MedianWindow : int32_t { kCrossWindow = 0, kSquareWindow = 1, kMedianWindowCount = 2 };
 enum PassRows : int32_t { kAdjacentRows = 0, kFieldRows = 1, kPassRowsCount = 2 };
 enum TemporalGate : int32_t { kNoGate = 0, kWithGate = 1, kTemporalGateCount = 2 };
@@ -62,6 +79,9 @@ struct KernelTable {
     CombCountKernel count_combs;
     CombCountKernel count_combs_raw;
     BobCountKernel bob_count;
+    // Null where the level has no such kernel (the scalar table): the count
+    // and the pass then run one after the other.
+    CountAndPassKernel count_and_pass[kMedianWindowCount][kTemporalGateCount];
 };
 
 // The plain reference kernels.

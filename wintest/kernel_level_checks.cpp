@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "filter/comb_detector.h"
 #include "filter/kernels.h"
 #include "filter/work_buffers.h"
 #include "wintest/guarded_block.h"
@@ -130,6 +131,11 @@ void CheckOwnKernels(CpuLevel level, CheckLog& log) {
     for (const Slot& slot : kSlots) {
         log.Expect(At(table, slot) != At(scalar, slot) && At(table, slot) != At(below, slot),
                    SlotName(slot) + " is the level's own kernel");
+        if (slot.rows == medianfilter::kAdjacentRows) {
+            const auto fused = table.count_and_pass[slot.window][slot.gate];
+            log.Expect(fused != nullptr && fused != below.count_and_pass[slot.window][slot.gate],
+                       SlotName(slot) + " has the level's own count and pass");
+        }
     }
 }
 
@@ -175,6 +181,93 @@ void CheckFrames(CpuLevel level, CheckLog& log) {
     }
 }
 
+struct CountAndPassCheck {
+    int32_t expected_count;
+    medianfilter::CountAndPassResult result;
+    PassResult pass;
+};
+
+CountAndPassCheck RunCountAndPass(medianfilter::CountAndPassKernel kernel, const FrameGeometry& geometry,
+                                  const GuardedImage& source, const GuardedImage* prev, const GuardedImage* next,
+                                  const Thresholds& thresholds, int32_t comb_level, int32_t limit) {
+    GuardedImage target(geometry);
+    for (std::size_t i = 0; i < target.slots(); ++i) {
+        target.data()[i] = kTargetMarker;
+    }
+    medianfilter::WorkBuffers buffers{};
+    medianfilter::Ensure(buffers, geometry);
+    const MedianPassJob job{source.data(),
+                            target.data(),
+                            prev != nullptr ? prev->data() : nullptr,
+                            next != nullptr ? next->data() : nullptr,
+                            geometry,
+                            thresholds.median,
+                            thresholds.temporal,
+                            &buffers};
+    const int32_t expected_count = medianfilter::CountCombs(
+        medianfilter::CombCountJob{source.data(), geometry, comb_level, &buffers, nullptr});
+    const medianfilter::CountAndPassResult result =
+        kernel(medianfilter::CountAndPassJob{job, comb_level, limit});
+    medianfilter::Release(buffers);
+    return CountAndPassCheck{expected_count, result, PassResult{target.Slots(), result.replaced}};
+}
+
+// The fused count and first pass against the reference count and the
+// scalar pass: the count always, the pass whenever it was completed, which
+// it must be within the limit.
+void CheckCountAndPass(CpuLevel level, CheckLog& log) {
+    const KernelTable table = medianfilter::SelectKernels(level);
+    const KernelTable scalar = medianfilter::ScalarKernels();
+    const int32_t widths[] = {9, 10, 17, 18, 19, 34, 35, 70, 203};
+    const int32_t heights[] = {6, 7, 8, 23, 61};
+    const int32_t levels[] = {750, 0, -1, INT32_MIN, 32768};
+    const Thresholds thresholds[] = {{400, 120}, {0, 0}, {INT32_MAX, INT32_MIN}};
+    uint32_t seed = 500;
+    for (const Slot& slot : kSlots) {
+        if (slot.rows != medianfilter::kAdjacentRows) {
+            continue;
+        }
+        const bool gated = slot.gate == medianfilter::kWithGate;
+        std::string first_difference;
+        int32_t cases = 0;
+        for (int32_t width : widths) {
+            for (int32_t height : heights) {
+                const FrameGeometry geometry{width, height, width + (height % 3)};
+                GuardedImage source(geometry);
+                GuardedImage prev(geometry);
+                GuardedImage next(geometry);
+                Paint(source, prev, next, width % 2 == 1, ++seed);
+                for (const Thresholds& threshold : thresholds) {
+                    const int32_t comb_level = levels[static_cast<std::size_t>(seed + cases) % 5];
+                    const PassResult expected = RunKernel(At(scalar, slot), geometry, source, gated ? &prev : nullptr,
+                                                          gated ? &next : nullptr, threshold);
+                    for (int32_t limit : {INT32_MAX, 0, -1}) {
+                        ++cases;
+                        const CountAndPassCheck actual =
+                            RunCountAndPass(table.count_and_pass[slot.window][slot.gate], geometry, source,
+                                            gated ? &prev : nullptr, gated ? &next : nullptr, threshold, comb_level,
+                                            limit);
+                        const bool count_right = actual.result.comb_count == actual.expected_count;
+                        const bool pass_due = actual.expected_count <= limit;
+                        const bool pass_right = !actual.result.pass_completed ||
+                                                (actual.pass.target == expected.target &&
+                                                 actual.pass.replaced == expected.replaced);
+                        if (first_difference.empty() &&
+                            (!count_right || !pass_right || (pass_due && !actual.result.pass_completed))) {
+                            first_difference = std::to_string(width) + "x" + std::to_string(height) +
+                                               " comb level " + std::to_string(comb_level) + " limit " +
+                                               std::to_string(limit) + (count_right ? ": the pass" : ": the count");
+                        }
+                    }
+                }
+            }
+        }
+        const std::string apart = first_difference.empty() ? "" : ", first apart: " + first_difference;
+        log.Expect(first_difference.empty(),
+                   SlotName(slot) + " count and pass: " + std::to_string(cases) + " frames as the reference" + apart);
+    }
+}
+
 }  // namespace
 
 void RunKernelLevelChecks(CheckLog& log) {
@@ -187,6 +280,7 @@ void RunKernelLevelChecks(CheckLog& log) {
         log.BeginCase(name);
         CheckOwnKernels(level, log);
         CheckFrames(level, log);
+        CheckCountAndPass(level, log);
     }
 }
 

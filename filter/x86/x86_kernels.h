@@ -11,6 +11,8 @@ void InstallMedianPassSse2(KernelTable& table);
 void InstallMedianPassAvx2(KernelTable& table);
 void InstallCombCountSse2(KernelTable& table);
 void InstallCombCountAvx2(KernelTable& table);
+void InstallCountAndPassSse2(KernelTable& table);
+void InstallCountAndPassAvx2(KernelTable& table);
 
 // The best level this processor and its operating system run.
 CpuLevel DetectCpuLevel();

@@ -79,29 +79,67 @@ void PlacedImage::Fill(Pixel value) {
     }
 }
 
+namespace {
+
+// A target full of the marker and buffers whose scratch holds leftovers,
+// as a host hands them to a kernel.
+struct KernelStage {
+    KernelStage(const FrameGeometry& geometry, Placement target_placement) : target(geometry, target_placement) {
+        target.Fill(kTargetMarker);
+        Ensure(buffers, geometry);
+        const int64_t scratch_entries = buffers.row_scratch_pitch * kScratchRows;
+        for (int64_t i = 0; i < scratch_entries; ++i) {
+            buffers.row_scratch[i] = kStaleScratch;
+        }
+    }
+    ~KernelStage() { Release(buffers); }
+    KernelStage(const KernelStage&) = delete;
+    KernelStage& operator=(const KernelStage&) = delete;
+
+    MedianPassJob Job(const PlacedImage& source, const PlacedImage* prev, const PlacedImage* next,
+                      int32_t median_threshold, int32_t temporal_threshold) {
+        return MedianPassJob{source.data(),
+                             target.data(),
+                             prev != nullptr ? prev->data() : nullptr,
+                             next != nullptr ? next->data() : nullptr,
+                             source.geometry(),
+                             median_threshold,
+                             temporal_threshold,
+                             &buffers};
+    }
+
+    PlacedImage target;
+    WorkBuffers buffers{};
+};
+
+}  // namespace
+
 PassOutcome RunMedianKernel(MedianPassKernel kernel, const PlacedImage& source, const PlacedImage* prev,
                             const PlacedImage* next, int32_t median_threshold, int32_t temporal_threshold,
                             Placement target_placement) {
-    const FrameGeometry& geometry = source.geometry();
-    PlacedImage target(geometry, target_placement);
-    target.Fill(kTargetMarker);
-    WorkBuffers buffers{};
-    Ensure(buffers, geometry);
-    const int64_t scratch_entries = buffers.row_scratch_pitch * kScratchRows;
-    for (int64_t i = 0; i < scratch_entries; ++i) {
-        buffers.row_scratch[i] = kStaleScratch;
+    KernelStage stage(source.geometry(), target_placement);
+    const int64_t replaced = kernel(stage.Job(source, prev, next, median_threshold, temporal_threshold));
+    return PassOutcome{stage.target.Contents(), replaced};
+}
+
+CountAndPassOutcome RunCountAndPassKernel(CountAndPassKernel kernel, const PlacedImage& source,
+                                          const PlacedImage* prev, const PlacedImage* next, int32_t median_threshold,
+                                          int32_t temporal_threshold, int32_t comb_level, int32_t comb_count_limit,
+                                          Placement target_placement) {
+    KernelStage stage(source.geometry(), target_placement);
+    const CountAndPassResult result = kernel(CountAndPassJob{
+        stage.Job(source, prev, next, median_threshold, temporal_threshold), comb_level, comb_count_limit});
+    return CountAndPassOutcome{stage.target.Contents(), result};
+}
+
+bool PaddingUntouched(const std::vector<Pixel>& target, const FrameGeometry& geometry) {
+    const auto stride = static_cast<size_t>(geometry.stride);
+    for (size_t i = 0; i < target.size(); ++i) {
+        if (static_cast<int32_t>(i % stride) >= geometry.width && !(target[i] == kTargetMarker)) {
+            return false;
+        }
     }
-    const MedianPassJob job{source.data(),
-                            target.data(),
-                            prev != nullptr ? prev->data() : nullptr,
-                            next != nullptr ? next->data() : nullptr,
-                            geometry,
-                            median_threshold,
-                            temporal_threshold,
-                            &buffers};
-    const int64_t replaced = kernel(job);
-    Release(buffers);
-    return PassOutcome{target.Contents(), replaced};
+    return true;
 }
 
 std::string FirstDifference(const std::vector<Pixel>& a, const std::vector<Pixel>& b, const FrameGeometry& geometry) {

@@ -67,6 +67,22 @@ PassOutcome RunMedianKernel(MedianPassKernel kernel, const PlacedImage& source, 
                             const PlacedImage* next, int32_t median_threshold, int32_t temporal_threshold,
                             Placement target_placement);
 
+// What the fused count and pass left behind.
+struct CountAndPassOutcome {
+    std::vector<Pixel> target;
+    CountAndPassResult result;
+};
+
+// Runs one count-and-pass kernel like RunMedianKernel runs a pass.
+CountAndPassOutcome RunCountAndPassKernel(CountAndPassKernel kernel, const PlacedImage& source,
+                                          const PlacedImage* prev, const PlacedImage* next, int32_t median_threshold,
+                                          int32_t temporal_threshold, int32_t comb_level, int32_t comb_count_limit,
+                                          Placement target_placement);
+
+// Whether every slot between width and stride still holds the marker that
+// the runners fill a target with.
+bool PaddingUntouched(const std::vector<Pixel>& target, const FrameGeometry& geometry);
+
 // The first slot where two targets differ, as "x,y", or "" when they agree.
 std::string FirstDifference(const std::vector<Pixel>& a, const std::vector<Pixel>& b, const FrameGeometry& geometry);
 

@@ -1,0 +1,382 @@
+#pragma once
+
+// The comb count and the first progressive median pass in one sweep of the
+// frame, over the lane operations of one instruction set; included by the
+// file of that instruction set, internal linkage throughout.
+//
+// The count's second differences (adjacent rows) are the progressive
+// pass's, and the pass keeps five rows of them in its ring. So each row goes
+// through the pass's own row sweep, which copies it, keeps its lumas and
+// second differences and decides the row two above; then a short second
+// loop over the ring, still in the cache, runs the count's five-row test on
+// the row three above, filtering the differences by the level only in the
+// few blocks that can hold a run. The frame is read once. The count's
+// blocks are the pass's, from column 1 with the last one overlapping the
+// one before (its lanes masked); columns 0 and width - 1, which the pass
+// only copies, are counted by the reference afterwards.
+//
+// Once the count passes the limit the frame is interlaced and the pass is
+// wasted: from the next row on the sweep only gathers lumas and counts, and
+// the target is left as scratch. A count well on its way past the limit
+// gives the pass up too (see LooksInterlaced).
+
+#include <cstdint>
+
+#include "filter/comb_detector.h"
+#include "filter/kernels.h"
+#include "filter/median_pass.h"
+#include "filter/work_buffers.h"
+// The comb kernels' body brings the bob kernel's helpers along, which this
+// file does not use.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wunneeded-internal-declaration"
+#endif
+#include "filter/x86/comb_count_body.h"
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
+#include "filter/x86/median_pass_rows.h"
+
+namespace medianfilter::x86 {
+namespace {
+
+// The rows the pass's ring needs before its decisions start: its own first
+// stages, run with the progressive row step.
+constexpr int32_t kCopyRows = 2 * kProgressiveRowStep;
+constexpr int32_t kDifferenceRows = 4 * kProgressiveRowStep;
+// The run test of row r reads the second differences of rows r - 2 to
+// r + 2, all in the pass's ring of five rows once row r + 3 is swept.
+constexpr int32_t kRunRows = 5;
+static_assert(kRunRows <= kRingRows, "the run test reads the pass's ring");
+constexpr int32_t kRunCentre = kRunRows / 2;
+constexpr int32_t kFirstCountingSweep = kFirstRunRow + kRunCentre + kProgressiveRowStep;
+// Rows 1, 2, height - 3 and height - 2 hold second differences but lie
+// outside every run: four rows per column.
+constexpr int32_t kRowsOutsideRuns = 4;
+// The least height whose run rows the sweep counts.
+constexpr int32_t kLeastSweptHeight = 2 * kFirstRunRow + 1;
+
+template <class Ops>
+struct CountTests {
+    LevelTests<Ops> level;
+    typename Ops::Vector zero_counted;
+    // Significance as an unsigned bound on the full-width magnitude.
+    typename Ops::Vector magnitude_above;
+    // The lanes of the pass's last block that no earlier block holds.
+    typename Ops::Vector last_block_lanes;
+};
+
+// A magnitude is significant above the level, a negative level acting as
+// 0; above 32767 none is, and 65535 is above every magnitude.
+int16_t MagnitudeBound(int32_t comb_level) {
+    constexpr int32_t kAboveEveryMagnitude = 65535;
+    const int32_t bound = comb_level < 0 ? 0 : (comb_level > kHighestInt16 ? kAboveEveryMagnitude : comb_level);
+    return AsLaneBits(bound);
+}
+
+template <class Ops>
+CountTests<Ops> MakeCountTests(const RowPassFrame& pass, int32_t comb_level) {
+    CountTests<Ops> tests;
+    tests.level = MakeLevelTests<Ops>(comb_level);
+    tests.zero_counted = Counted<Ops>(tests.level, Ops::Zero());
+    tests.magnitude_above = Ops::Fill(MagnitudeBound(comb_level));
+    tests.last_block_lanes = Ops::Load(pass.last_block_lanes);
+    return tests;
+}
+
+// The ring rows of the five second differences of a run, oldest first,
+// for the sweep of row `row`.
+struct RunRows {
+    int16_t* rows[kRunRows];
+};
+
+RunRows RunRowsFor(const RowPassFrame& pass, int32_t row) {
+    RunRows run{};
+    const int32_t newest = row - kProgressiveRowStep;
+    for (int32_t age = 0; age < kRunRows; ++age) {
+        run.rows[age] = RingRow(pass, newest - (kRunRows - 1) + age + kRingRows);
+    }
+    return run;
+}
+
+template <class Ops>
+[[gnu::always_inline]] inline typename Ops::Vector SignificantAt(const CountTests<Ops>& tests, int16_t* ring_row,
+                                                               int32_t block) {
+    return Significant<Ops>(tests.level, Ops::LoadAligned(DiffsOf<Ops>(ring_row, block)));
+}
+
+template <class Ops>
+[[gnu::always_inline]] inline typename Ops::Vector UnsignedMin(typename Ops::Vector a, typename Ops::Vector b) {
+    return Ops::Sub(a, Ops::SubSaturateUnsigned(a, b));
+}
+
+// The lanes of one block of the run's centre row that count. The test is
+// skipped for a block with no lane where the centre and the rows two above
+// and below are all significant: an isolated impulse never is, so in a
+// progressive picture the branch is as good as never taken, where a test of
+// the centre alone would go either way for a block in five.
+template <class Ops>
+[[gnu::always_inline]] inline typename Ops::Vector CountBlock(const CountTests<Ops>& tests, const RunRows& run,
+                                                              int32_t block) {
+    using Vector = typename Ops::Vector;
+    const Vector above = Ops::Magnitude(Ops::LoadAligned(DiffsOf<Ops>(run.rows[0], block)));
+    const Vector middle = Ops::Magnitude(Ops::LoadAligned(DiffsOf<Ops>(run.rows[kRunCentre], block)));
+    const Vector below = Ops::Magnitude(Ops::LoadAligned(DiffsOf<Ops>(run.rows[kRunRows - 1], block)));
+    const Vector least = UnsignedMin<Ops>(UnsignedMin<Ops>(above, middle), below);
+    if (Ops::IsZero(Ops::SubSaturateUnsigned(least, tests.magnitude_above))) {
+        return tests.zero_counted;
+    }
+    const Vector centre = SignificantAt<Ops>(tests, run.rows[kRunCentre], block);
+    const Vector keep =
+        RunAlternates<Ops>(SignificantAt<Ops>(tests, run.rows[0], block), SignificantAt<Ops>(tests, run.rows[1], block),
+                           centre, SignificantAt<Ops>(tests, run.rows[3], block),
+                           SignificantAt<Ops>(tests, run.rows[4], block));
+    return Counted<Ops>(tests.level, WrappingMagnitude<Ops>(Ops::And(keep, centre)));
+}
+
+// The count's part of the sweep of row `row`, once the pass's ring holds
+// the second differences up to row - 1: the run test of row - 3.
+template <class Ops>
+int32_t CountRow(const RowPassFrame& pass, const CountTests<Ops>& tests, int32_t row) {
+    using Vector = typename Ops::Vector;
+    const RunRows run = RunRowsFor(pass, row);
+    const int32_t full_blocks = pass.full_blocks;
+    Vector total = Ops::Zero();
+    // Sixteen-bit lane counts go into the 32-bit total before they can wrap.
+    for (int32_t start = 0; start < full_blocks; start += kFlushVectors) {
+        const int32_t end = full_blocks - start > kFlushVectors ? start + kFlushVectors : full_blocks;
+        Vector lane_counts = Ops::Zero();
+        for (int32_t block = start; block < end; ++block) {
+            lane_counts = Ops::Sub(lane_counts, CountBlock<Ops>(tests, run, block));
+        }
+        total = Ops::AccumulateLanes(total, lane_counts);
+    }
+    if (pass.blocks > full_blocks) {
+        const Vector last = Ops::And(CountBlock<Ops>(tests, run, full_blocks), tests.last_block_lanes);
+        total = Ops::AccumulateLanes(total, Ops::Sub(Ops::Zero(), last));
+    }
+    return Ops::SumOf32(total);
+}
+
+// Once the sweep only counts, it keeps the level-filtered second
+// differences of five rows in scratch rows of their own, each computed
+// once, as the comb kernel does: in a woven picture most centres are
+// significant, and filtering four rows again for each would cost more.
+constexpr int32_t kFirstSignificantSlot = kPendingRow + 1;
+static_assert(kFirstSignificantSlot + kRunRows <= kScratchRows, "the count's ring must fit the row scratch");
+
+int16_t* SignificantRow(const RowPassFrame& pass, int32_t row) {
+    const WorkBuffers& buffers = *pass.job.buffers;
+    return buffers.row_scratch + (kFirstSignificantSlot + row % kRunRows) * buffers.row_scratch_pitch;
+}
+
+// When the sweep gives the pass up before sweeping row `row`: the rows the
+// next run tests read, from the pass's second differences.
+template <class Ops>
+void FillSignificantRows(const RowPassFrame& pass, const CountTests<Ops>& tests, int32_t row) {
+    const int32_t first = row - kRunRows > 1 ? row - kRunRows : 1;
+    for (int32_t difference_row = first; difference_row <= row - 2; ++difference_row) {
+        int16_t* const differences = RingRow(pass, difference_row);
+        int16_t* const significant = SignificantRow(pass, difference_row);
+        for (int32_t block = 0; block < pass.blocks; ++block) {
+            Ops::StoreAligned(significant + block * Ops::kLanes, SignificantAt<Ops>(tests, differences, block));
+        }
+    }
+}
+
+// The run rows of the count's own ring for the sweep of `row`, oldest first;
+// the newest is computed in the sweep.
+struct SignificantRun {
+    const int16_t* rows[kRunRows - 1];
+    int16_t* newest;
+};
+
+SignificantRun SignificantRunFor(const RowPassFrame& pass, int32_t row) {
+    SignificantRun run{};
+    const int32_t newest = row - kProgressiveRowStep;
+    for (int32_t age = 0; age < kRunRows - 1; ++age) {
+        run.rows[age] = SignificantRow(pass, newest - (kRunRows - 1) + age + kRunRows);
+    }
+    run.newest = SignificantRow(pass, newest + kRunRows);
+    return run;
+}
+
+// After the pass was given up: the lumas of row `row` into the pass's ring
+// and, from the third row on, the significant second differences of the
+// row above into the count's ring, with nothing written to the target;
+// from the run test's first row on, the count of the row three above, all
+// in one loop.
+template <class Ops, bool kDifferences, bool kCount>
+int32_t GatherAndCountRow(const RowPassFrame& pass, const CountTests<Ops>& tests, int32_t row) {
+    using Vector = typename Ops::Vector;
+    const Pixel* source = RowOf(pass.job.source, pass.job.geometry, row) + 1;
+    int16_t* const bottom = RingRow(pass, row);
+    int16_t* const middle = RingRow(pass, row - kProgressiveRowStep + kRingRows);
+    int16_t* const top = RingRow(pass, row - 2 * kProgressiveRowStep + kRingRows);
+    const SignificantRun run = SignificantRunFor(pass, row);
+    const LumaMasks<Ops> masks = LumaMasks<Ops>::Make();
+    const int32_t full_blocks = pass.full_blocks;
+    const auto sweep_block = [&](const Pixel* pixels, int32_t block) {
+        const Vector lumas = GatherLumas<Ops>(pixels, masks);
+        Ops::StoreAligned(LumasOf<Ops>(bottom, block), lumas);
+        if constexpr (!kDifferences) {
+            return tests.zero_counted;
+        }
+        const int32_t offset = block * Ops::kLanes;
+        const Vector centre = Ops::LoadAligned(LumasOf<Ops>(middle, block));
+        const Vector outer = Ops::Add(Ops::LoadAligned(LumasOf<Ops>(top, block)), lumas);
+        const Vector newest = Significant<Ops>(tests.level, Ops::Sub(Ops::Add(centre, centre), outer));
+        Ops::StoreAligned(run.newest + offset, newest);
+        if constexpr (!kCount) {
+            return tests.zero_counted;
+        }
+        const Vector run_centre = Ops::LoadAligned(run.rows[kRunCentre] + offset);
+        if (Ops::IsZero(run_centre)) {
+            return tests.zero_counted;
+        }
+        const Vector keep = RunAlternates<Ops>(Ops::LoadAligned(run.rows[0] + offset),
+                                               Ops::LoadAligned(run.rows[1] + offset), run_centre,
+                                               Ops::LoadAligned(run.rows[3] + offset), newest);
+        return Counted<Ops>(tests.level, WrappingMagnitude<Ops>(Ops::And(keep, run_centre)));
+    };
+    Vector total = Ops::Zero();
+    for (int32_t start = 0; start < full_blocks; start += kFlushVectors) {
+        const int32_t end = full_blocks - start > kFlushVectors ? start + kFlushVectors : full_blocks;
+        Vector lane_counts = Ops::Zero();
+        for (int32_t block = start; block < end; ++block) {
+            lane_counts = Ops::Sub(lane_counts, sweep_block(source + block * Ops::kLanes, block));
+        }
+        total = Ops::AccumulateLanes(total, lane_counts);
+    }
+    if (pass.blocks > full_blocks) {
+        const Vector last = Ops::And(
+            sweep_block(RowOf(pass.job.source, pass.job.geometry, row) + pass.last_block_column, full_blocks),
+            tests.last_block_lanes);
+        total = Ops::AccumulateLanes(total, Ops::Sub(Ops::Zero(), last));
+    }
+    return kCount ? Ops::SumOf32(total) : 0;
+}
+
+template <class Ops>
+int32_t GatherAndCountRow(const RowPassFrame& pass, const CountTests<Ops>& tests, int32_t row) {
+    if (row < kCopyRows) {
+        return GatherAndCountRow<Ops, false, false>(pass, tests, row);
+    }
+    if (row < kFirstCountingSweep) {
+        return GatherAndCountRow<Ops, true, false>(pass, tests, row);
+    }
+    return GatherAndCountRow<Ops, true, true>(pass, tests, row);
+}
+
+// The pass's sweep of one row, in the stage the row's place calls for.
+template <class Ops, bool kWindow3x3>
+int64_t PassRow(const RowPassFrame& pass, int32_t row, bool decide) {
+    if (row < kCopyRows) {
+        return SweepRow<Ops, Sweep::kCopy, kWindow3x3>(pass, row);
+    }
+    if (row < kDifferenceRows || !decide) {
+        return SweepRow<Ops, Sweep::kDifference, kWindow3x3>(pass, row);
+    }
+    return SweepRow<Ops, Sweep::kDifferenceDecide, kWindow3x3>(pass, row);
+}
+
+// The count of what the sweep leaves out: columns 0 and width - 1 by the
+// reference, one column each, and the rows outside the runs in the columns
+// between, which count only at a negative level.
+int32_t CountOutsideSweep(const CountAndPassJob& job, bool zero_counts) {
+    const MedianPassJob& pass = job.pass;
+    const FrameGeometry column{1, pass.geometry.height, pass.geometry.stride};
+    const int32_t inner_columns = pass.geometry.width - 2;
+    const int32_t first =
+        CountCombs(CombCountJob{pass.source, column, job.comb_level, pass.buffers, nullptr});
+    const int32_t last = CountCombs(
+        CombCountJob{pass.source + pass.geometry.width - 1, column, job.comb_level, pass.buffers, nullptr});
+    return first + last + (zero_counts ? kRowsOutsideRuns * inner_columns : 0);
+}
+
+// Whether the count so far makes the frame all but certainly interlaced: a
+// woven picture passes the limit within its first rows, and every row of
+// speculative pass over it is costly, since its combs look like impulses.
+// After kLeastProbeRows, a count that the frame's height would carry past
+// kProjectionMargin times the limit gives the pass up. Should the count
+// still end within the limit, the pass is run over again.
+constexpr int32_t kLeastProbeRows = 16;
+constexpr uint64_t kProjectionMargin = 2;
+
+bool LooksInterlaced(int32_t count, int32_t rows_swept, int32_t height, int32_t limit) {
+    if (count > limit) {
+        return true;
+    }
+    // Here 0 <= count <= limit and rows_swept < height: the products fit
+    // unsigned 64 bits, even at the ends of the 32-bit range.
+    return rows_swept >= kLeastProbeRows &&
+           static_cast<uint64_t>(count) * static_cast<uint64_t>(height) >
+               kProjectionMargin * static_cast<uint64_t>(limit) * static_cast<uint64_t>(rows_swept);
+}
+
+template <class Ops, bool kWindow3x3, bool kGate>
+CountAndPassResult SweepCountAndPass(const CountAndPassJob& job) {
+    const RowPassFrame pass = ResolvePass<Ops>(job.pass, kProgressiveRowStep, kGate);
+    const CountTests<Ops> tests = MakeCountTests<Ops>(pass, job.comb_level);
+    // Thresholds that let no pixel change leave the pass a copy.
+    const bool decide = AnyPixelCanChange(job.pass, kProgressiveRowStep, kGate);
+    const int32_t height = job.pass.geometry.height;
+    CountAndPassResult result{0, true, 0};
+    for (int32_t row = 0; row < height; ++row) {
+        if (result.pass_completed && LooksInterlaced(result.comb_count, row, height, job.comb_count_limit)) {
+            result.pass_completed = false;
+            FillSignificantRows<Ops>(pass, tests, row);
+        }
+        if (!result.pass_completed) {
+            result.comb_count += GatherAndCountRow<Ops>(pass, tests, row);
+            continue;
+        }
+        result.replaced += PassRow<Ops, kWindow3x3>(pass, row, decide);
+        if (row >= kFirstCountingSweep) {
+            result.comb_count += CountRow<Ops>(pass, tests, row);
+        }
+    }
+    result.comb_count += CountOutsideSweep(job, tests.level.zero_counts);
+    if (!result.pass_completed && result.comb_count <= job.comb_count_limit) {
+        return CountAndPassResult{result.comb_count, true, RowMedianPass<Ops, kWindow3x3, false, kGate>(job.pass)};
+    }
+    if (!result.pass_completed) {
+        result.replaced = 0;
+    }
+    return result;
+}
+
+template <class Ops, bool kWindow3x3, bool kGate>
+CountAndPassResult CountAndPass(const CountAndPassJob& job) {
+    const MedianPassJob& pass = job.pass;
+    const FrameGeometry& geometry = pass.geometry;
+    const WorkBuffers& buffers = *pass.buffers;
+    // Frames too narrow or too short for the sweep, and scratch that does
+    // not serve the width, go the plain way: the count, then the level's
+    // pass (which checks the scratch itself).
+    if (geometry.width - 2 < Ops::kLanes || geometry.height < kLeastSweptHeight || buffers.row_scratch == nullptr ||
+        buffers.row_scratch_pitch < geometry.width) {
+        // The reference count: the level's count kernel needs scratch that
+        // serves the width.
+        const int32_t count =
+            CountCombs(CombCountJob{pass.source, geometry, job.comb_level, pass.buffers, nullptr});
+        if (count > job.comb_count_limit) {
+            return CountAndPassResult{count, false, 0};
+        }
+        return CountAndPassResult{count, true, RowMedianPass<Ops, kWindow3x3, false, kGate>(pass)};
+    }
+    return SweepCountAndPass<Ops, kWindow3x3, kGate>(job);
+}
+
+template <class Ops>
+void InstallCountAndPassKernels(KernelTable& table) {
+    auto& entries = table.count_and_pass;
+    entries[kCrossWindow][kNoGate] = CountAndPass<Ops, false, false>;
+    entries[kCrossWindow][kWithGate] = CountAndPass<Ops, false, true>;
+    entries[kSquareWindow][kNoGate] = CountAndPass<Ops, true, false>;
+    entries[kSquareWindow][kWithGate] = CountAndPass<Ops, true, true>;
+}
+
+}  // namespace
+}  // namespace medianfilter::x86
