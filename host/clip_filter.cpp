@@ -146,7 +146,7 @@ ClipRun::ClipRun(const HostOptions& options, bool show_progress)
       reader_(OpenChecked(options)),
       format_(reader_->header().format),
       interlace_(PlanFor(options, reader_->header())),
-      converter_(format_.bit_depth),
+      converter_(format_.bit_depth, options.cpu_cap),
       workers_(MakeWorkers(options, interlace_, *reader_)),
       snapshots_(interlace_.settings, ViewOf(reader_->header()), options.snapshots, reader_->FrameCountFromSize()),
       stats_(OpenStats(options.stats_path)),
@@ -184,13 +184,13 @@ void ClipRun::Report() {
 
 ClipSummary ClipRun::Run() {
     try {
-        ParallelFilter frames(window_, std::move(workers_),
-                              [this](int64_t frame_index) { return snapshots_.Wants(frame_index); });
-        while (std::optional<FilteredFrame> filtered = frames.Next()) {
-            WriteFilteredFrame(*filtered);
-            frames.Recycle(std::move(*filtered));
-            progress_.FrameDone(summary_.frames);
-        }
+        ParallelFilter frames(
+            window_, std::move(workers_), [this](int64_t frame_index) { return snapshots_.Wants(frame_index); },
+            [this](FilteredFrame& filtered) {
+                WriteFilteredFrame(filtered);
+                progress_.FrameDone(summary_.frames);
+            });
+        frames.Run();
     } catch (...) {
         Report();
         throw;

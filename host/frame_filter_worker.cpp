@@ -14,7 +14,7 @@ namespace medianfilter::host {
 FrameFilterWorker::FrameFilterWorker(const WorkerSetup& setup)
     : format_(setup.format),
       writing_output_answer_(setup.writing_output_answer),
-      converter_(setup.format.bit_depth),
+      converter_(setup.format.bit_depth, setup.instance.cpu_cap),
       filter_(setup.settings, FilterGeometry(setup.format), setup.comb_map, setup.instance) {}
 
 // Grown by the worker's own thread at its first frame, so that many workers
@@ -37,8 +37,7 @@ void FrameFilterWorker::GrowFrameBuffers() {
 void FrameFilterWorker::Filter(const FrameNeighbourhood& frame, bool keep_result, FilteredFrame& out) {
     GrowFrameBuffers();
     const DecodedFrame& input = *frame.current;
-    const std::vector<Pixel>& image = input.Image();
-    std::copy(image.begin(), image.end(), current_buffer_.begin());
+    const std::vector<Pixel>& image = input.ImageCopiedTo(current_buffer_.data());
     FrameBuffers buffers{current_buffer_.data(), work_buffer_.data(), FilterGeometry(format_),
                          static_cast<int32_t>(input.index()), frame.frame_count_for_filter};
     ClipFrameServices services(frame, writing_output_answer_);

@@ -49,6 +49,17 @@ void DecodedFrame::Reset(int64_t index, const VideoFormat& format, const SampleC
     decoded_ = false;
 }
 
+const std::vector<Pixel>& DecodedFrame::ImageCopiedTo(Pixel* target) const {
+    const std::lock_guard<std::mutex> lock(decoding_);
+    if (decoded_) {
+        std::copy(image_.begin(), image_.end(), target);
+    } else {
+        DecodePicture(*format_, *converter_, raw_.samples, image_, target);
+        decoded_ = true;
+    }
+    return image_;
+}
+
 const std::vector<Pixel>& DecodedFrame::Image() const {
     const std::lock_guard<std::mutex> lock(decoding_);
     if (!decoded_) {

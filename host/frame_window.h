@@ -30,6 +30,9 @@ public:
     RawFrame& raw() { return raw_; }
     const RawFrame& raw() const { return raw_; }
     const std::vector<Pixel>& Image() const;
+    // The picture, also copied to target (width * height pixels); decoded
+    // and copied row by row if nobody has asked for it yet.
+    const std::vector<Pixel>& ImageCopiedTo(Pixel* target) const;
 
 private:
     int64_t index_ = 0;

@@ -1,20 +1,12 @@
 #include "host/parallel_filter.h"
 
+#include <optional>
+
 namespace medianfilter::host {
 
 ParallelFilter::ParallelFilter(FrameWindow& window, std::vector<std::unique_ptr<FrameFilterWorker>> workers,
-                               KeepResult keep)
-    : window_(window), workers_(std::move(workers)), keep_(std::move(keep)) {
-    try {
-        threads_.emplace_back([this] { ReadFrames(); });
-        for (const std::unique_ptr<FrameFilterWorker>& worker : workers_) {
-            threads_.emplace_back([this, &worker] { FilterFrames(*worker); });
-        }
-    } catch (...) {
-        Stop();
-        throw;
-    }
-}
+                               KeepResult keep, WriteFrame write)
+    : window_(window), workers_(std::move(workers)), keep_(std::move(keep)), write_(std::move(write)) {}
 
 ParallelFilter::~ParallelFilter() {
     Stop();
@@ -25,23 +17,53 @@ void ParallelFilter::Stop() {
         const std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
     }
-    changed_.notify_all();
+    job_or_end_.notify_all();
+    room_to_read_.notify_all();
+    finished_.notify_all();
     for (std::thread& thread : threads_) {
         if (thread.joinable()) {
             thread.join();
         }
     }
+    threads_.clear();
 }
 
 int64_t ParallelFilter::InFlightLimit() const {
     return int64_t{kFramesInFlightPerWorker} * static_cast<int64_t>(workers_.size());
 }
 
+bool ParallelFilter::Finished() const {
+    return writing_failure_ || (reading_done_ && frames_written_ == frames_read_ && !writing_);
+}
+
+void ParallelFilter::Run() {
+    try {
+        threads_.emplace_back([this] { ReadFrames(); });
+        for (const std::unique_ptr<FrameFilterWorker>& worker : workers_) {
+            threads_.emplace_back([this, &worker] { FilterFrames(*worker); });
+        }
+    } catch (...) {
+        Stop();
+        throw;
+    }
+    std::exception_ptr failure;
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        finished_.wait(lock, [this] { return Finished(); });
+        failure = writing_failure_ ? writing_failure_ : reading_failure_;
+    }
+    // Every thread ends before the window is the caller's again.
+    Stop();
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
 void ParallelFilter::ReadFrames() {
     for (;;) {
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            changed_.wait(lock, [this] { return stopping_ || frames_read_ - frames_handed_ < InFlightLimit(); });
+            room_to_read_.wait(lock, [this] { return stopping_ || frames_read_ - frames_written_ < InFlightLimit(); });
             if (stopping_) {
                 return;
             }
@@ -55,19 +77,25 @@ void ParallelFilter::ReadFrames() {
         } catch (...) {
             failure = std::current_exception();
         }
+        bool finished = false;
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             if (!frame) {
                 reading_done_ = true;
                 reading_failure_ = failure;
+                finished = Finished();
             } else {
                 jobs_.push_back(Job{frames_read_++, std::move(*frame)});
             }
         }
-        changed_.notify_all();
         if (!frame) {
+            job_or_end_.notify_all();
+            if (finished) {
+                finished_.notify_one();
+            }
             return;
         }
+        job_or_end_.notify_one();
     }
 }
 
@@ -76,7 +104,7 @@ void ParallelFilter::FilterFrames(FrameFilterWorker& worker) {
         Job job;
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            changed_.wait(lock, [this] { return stopping_ || !jobs_.empty() || reading_done_; });
+            job_or_end_.wait(lock, [this] { return stopping_ || !jobs_.empty() || reading_done_; });
             if (stopping_ || jobs_.empty()) {
                 return;
             }
@@ -89,11 +117,53 @@ void ParallelFilter::FilterFrames(FrameFilterWorker& worker) {
         } catch (...) {
             outcome.failure = std::current_exception();
         }
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            done_.emplace(job.sequence, std::move(outcome));
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.emplace(job.sequence, std::move(outcome));
+        WriteDoneFrames(lock);
+    }
+}
+
+// Writes, in order, the frames that are done from the next one to write
+// on, unless another thread is at it: that thread then finds the frame just
+// put into done_ itself, since it looks for the next one under the lock.
+void ParallelFilter::WriteDoneFrames(std::unique_lock<std::mutex>& lock) {
+    if (writing_) {
+        return;
+    }
+    writing_ = true;
+    bool wrote = false;
+    for (auto next = done_.find(frames_written_); next != done_.end() && !writing_failure_ && !stopping_;
+         next = done_.find(frames_written_)) {
+        Outcome outcome = std::move(next->second);
+        done_.erase(next);
+        lock.unlock();
+        std::exception_ptr failure = outcome.failure;
+        if (!failure) {
+            try {
+                write_(outcome.filtered);
+            } catch (...) {
+                failure = std::current_exception();
+            }
         }
-        changed_.notify_all();
+        // The input frames go back to the window's pool now.
+        outcome.filtered.frame = FrameNeighbourhood{};
+        lock.lock();
+        spare_.push_back(std::move(outcome.filtered));
+        if (failure) {
+            writing_failure_ = failure;
+        } else {
+            ++frames_written_;
+            wrote = true;
+        }
+    }
+    writing_ = false;
+    const bool finished = Finished();
+    lock.unlock();
+    if (wrote) {
+        room_to_read_.notify_one();
+    }
+    if (finished) {
+        finished_.notify_one();
     }
 }
 
@@ -105,37 +175,6 @@ ParallelFilter::Outcome ParallelFilter::TakeSpare() {
         spare_.pop_back();
     }
     return outcome;
-}
-
-void ParallelFilter::Recycle(FilteredFrame&& written) {
-    written.frame = FrameNeighbourhood{};  // the input frames go back to the window's pool now
-    const std::lock_guard<std::mutex> lock(mutex_);
-    spare_.push_back(std::move(written));
-}
-
-std::optional<FilteredFrame> ParallelFilter::Next() {
-    Outcome outcome;
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [this] {
-            return done_.count(frames_handed_) != 0 || (reading_done_ && frames_handed_ == frames_read_);
-        });
-        const auto found = done_.find(frames_handed_);
-        if (found == done_.end()) {
-            if (reading_failure_) {
-                std::rethrow_exception(reading_failure_);
-            }
-            return std::nullopt;
-        }
-        outcome = std::move(found->second);
-        done_.erase(found);
-        ++frames_handed_;
-    }
-    changed_.notify_all();
-    if (outcome.failure) {
-        std::rethrow_exception(outcome.failure);
-    }
-    return std::move(outcome.filtered);
 }
 
 }  // namespace medianfilter::host

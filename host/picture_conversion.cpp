@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "host/row_conversion.h"
+#include "host/pixel_rows.h"
 
 namespace medianfilter::host {
 namespace {
@@ -22,9 +22,25 @@ CoveredRows Covered(const VideoFormat& format, int32_t chroma_y) {
     return CoveredRows{begin, std::min(format.height, begin + (1 << format.chroma_shift_y))};
 }
 
-// The conversion of one layout: the sample width and the horizontal
-// subsampling are fixed for the whole frame, so every row loop is plain.
-template <typename Sample, int32_t kShiftX>
+// Which pixels of the pixel rows that one chroma row covers had their cb
+// or cr changed, one byte per column, gathered while those rows are
+// encoded; only the chroma samples over marked pixels are encoded again.
+struct ChromaMarks {
+    explicit ChromaMarks(int32_t width) : cb(static_cast<std::size_t>(width)), cr(static_cast<std::size_t>(width)) {}
+
+    void Clear() {
+        std::fill(cb.begin(), cb.end(), uint8_t{0});
+        std::fill(cr.begin(), cr.end(), uint8_t{0});
+    }
+
+    std::vector<uint8_t> cb;
+    std::vector<uint8_t> cr;
+};
+
+// The conversion of one layout: the sample width, the horizontal
+// subsampling and whether there is chroma at all are fixed for the whole
+// frame, so every row loop is plain.
+template <typename Sample, int32_t kShiftX, bool kChroma>
 class PlanarCodec {
 public:
     PlanarCodec(const VideoFormat& format, const SampleConverter& converter)
@@ -34,91 +50,73 @@ public:
           luma_row_bytes_(static_cast<std::size_t>(format.width) * sizeof(Sample)),
           chroma_row_bytes_(static_cast<std::size_t>(chroma_width_) * sizeof(Sample)) {}
 
-    void Decode(const uint8_t* samples, Pixel* image) const {
+    void Decode(const uint8_t* samples, Pixel* image, Pixel* copy) const {
+        const auto width = static_cast<std::size_t>(format_.width);
         // Grey decodes as 4:4:4 with every colour difference zero.
-        const std::size_t chroma_values = static_cast<std::size_t>(HasChroma(format_) ? chroma_width_ : format_.width);
+        const std::size_t chroma_values = kChroma ? static_cast<std::size_t>(chroma_width_) : width;
+        std::vector<int16_t> luma(width);
         std::vector<int16_t> cb(chroma_values);
         std::vector<int16_t> cr(chroma_values);
         const uint8_t* cb_plane = samples + LumaPlaneBytes(format_);
         const uint8_t* cr_plane = cb_plane + ChromaPlaneBytes(format_);
+        const PixelRowKernels::Interleave interleave = converter_.rows().interleave[kShiftX];
+        const PixelRowKernels::DecodeSamples decode = converter_.rows().decode_samples[sizeof(Sample) - 1];
+        const SampleDecoding luma_decoding = converter_.luma_decoding();
+        const SampleDecoding chroma_decoding = converter_.chroma_decoding();
         int32_t decoded_chroma_row = -1;
         for (int32_t y = 0; y < format_.height; ++y) {
             const int32_t cy = y >> format_.chroma_shift_y;
-            if (HasChroma(format_) && cy != decoded_chroma_row) {
-                rows::DecodeChromaSamples<Sample>(cb_plane + cy * chroma_row_bytes_, chroma_width_, converter_,
-                                                  cb.data());
-                rows::DecodeChromaSamples<Sample>(cr_plane + cy * chroma_row_bytes_, chroma_width_, converter_,
-                                                  cr.data());
+            if (kChroma && cy != decoded_chroma_row) {
+                decode(cb_plane + cy * chroma_row_bytes_, chroma_width_, chroma_decoding, cb.data());
+                decode(cr_plane + cy * chroma_row_bytes_, chroma_width_, chroma_decoding, cr.data());
                 decoded_chroma_row = cy;
             }
-            rows::DecodeRow<Sample, kShiftX>(samples + y * luma_row_bytes_, cb.data(), cr.data(), format_.width,
-                                             converter_, Row(image, y));
+            decode(samples + y * luma_row_bytes_, format_.width, luma_decoding, luma.data());
+            interleave(luma.data(), cb.data(), cr.data(), format_.width, Row(image, y));
+            if (copy != nullptr) {
+                std::copy_n(Row(image, y), format_.width, Row(copy, y));
+            }
         }
     }
 
+    // One scan of every pixel row finds the changed pixels; a changed luma
+    // gets its sample at once, changed colour differences are marked, and a
+    // chroma sample is encoded once the last pixel row it covers is done.
     void Encode(const Pixel* decoded, const Pixel* result, uint8_t* samples) const {
-        for (int32_t y = 0; y < format_.height; ++y) {
-            const std::size_t at = Offset(y, format_.width);
-            if (!rows::Unchanged(decoded + at, result + at, format_.width)) {
-                rows::EncodeLuma<Sample>(decoded + at, result + at, format_.width, converter_,
-                                         samples + y * luma_row_bytes_);
+        ChromaMarks marks(format_.width);
+        if constexpr (!kChroma) {
+            for (int32_t y = 0; y < format_.height; ++y) {
+                EncodeRow(decoded, result, y, samples, marks);
             }
-        }
-        if (!HasChroma(format_)) {
             return;
         }
-        EncodeChroma(decoded, result, samples + LumaPlaneBytes(format_));
+        uint8_t* cb_plane = samples + LumaPlaneBytes(format_);
+        uint8_t* cr_plane = cb_plane + ChromaPlaneBytes(format_);
+        for (int32_t cy = 0; cy < ChromaHeight(format_); ++cy) {
+            const CoveredRows covered = Covered(format_, cy);
+            bool any = false;
+            for (int32_t y = covered.begin; y < covered.end; ++y) {
+                any = EncodeRow(decoded, result, y, samples, marks) || any;
+            }
+            if (any) {
+                const PixelRowKernels::AverageChroma average =
+                    converter_.rows().average_chroma[sizeof(Sample) - 1][kShiftX];
+                average(result + Offset(covered.begin, format_.width), covered.end - covered.begin, format_.width,
+                        converter_.chroma_scale(), marks.cb.data(), marks.cr.data(),
+                        cb_plane + cy * chroma_row_bytes_, cr_plane + cy * chroma_row_bytes_);
+                marks.Clear();
+            }
+        }
     }
 
 private:
     Pixel* Row(Pixel* image, int32_t y) const { return image + Offset(y, format_.width); }
 
-    bool RowsUnchanged(const Pixel* decoded, const Pixel* result, CoveredRows covered) const {
-        const std::size_t at = Offset(covered.begin, format_.width);
-        return rows::Unchanged(decoded + at, result + at, (covered.end - covered.begin) * format_.width);
-    }
-
-    // A chroma sample none of whose pixels changed keeps the input's value;
-    // a changed one takes the rounded average of its covered pixels.
-    void EncodeChroma(const Pixel* decoded, const Pixel* result, uint8_t* cb_plane) const {
-        uint8_t* cr_plane = cb_plane + ChromaPlaneBytes(format_);
-        const auto width = static_cast<std::size_t>(chroma_width_);
-        std::vector<uint8_t> changed(2 * width);
-        uint8_t* cb_changed = changed.data();
-        uint8_t* cr_changed = changed.data() + width;
-        for (int32_t cy = 0; cy < ChromaHeight(format_); ++cy) {
-            const CoveredRows covered = Covered(format_, cy);
-            if (RowsUnchanged(decoded, result, covered)) {
-                continue;
-            }
-            std::fill(changed.begin(), changed.end(), uint8_t{0});
-            for (int32_t y = covered.begin; y < covered.end; ++y) {
-                const std::size_t at = Offset(y, format_.width);
-                rows::MarkChangedChroma<kShiftX>(decoded + at, result + at, format_.width, cb_changed, cr_changed);
-            }
-            StoreChanged(result, covered, cb_changed, &Pixel::cb, cb_plane + cy * chroma_row_bytes_);
-            StoreChanged(result, covered, cr_changed, &Pixel::cr, cr_plane + cy * chroma_row_bytes_);
-        }
-    }
-
-    void StoreChanged(const Pixel* result, CoveredRows covered, const uint8_t* changed, int16_t Pixel::*component,
-                      uint8_t* row) const {
-        const int32_t rows_covered = covered.end - covered.begin;
-        for (int32_t cx = 0; cx < chroma_width_; ++cx) {
-            if (changed[cx] != 0) {
-                const int32_t begin = cx << kShiftX;
-                const int32_t columns = CoveredColumns(cx);
-                const int32_t sum = rows::CoveredSum(result, format_.width, covered.begin, covered.end, begin,
-                                                     begin + columns, component);
-                const int32_t average = rows::RoundedAverage(sum, columns * rows_covered);
-                rows::StoreSample<Sample>(row, cx, converter_.ChromaFromFilter(average));
-            }
-        }
-    }
-
-    int32_t CoveredColumns(int32_t chroma_x) const {
-        const int32_t begin = chroma_x << kShiftX;
-        return std::min(format_.width, begin + (1 << kShiftX)) - begin;
+    bool EncodeRow(const Pixel* decoded, const Pixel* result, int32_t y, uint8_t* samples, ChromaMarks& marks) const {
+        const std::size_t at = Offset(y, format_.width);
+        const PixelRowKernels::EncodeRow encode = converter_.rows().encode_row[sizeof(Sample) - 1];
+        return encode(decoded + at, result + at, format_.width, converter_.luma_scale(), samples + y * luma_row_bytes_,
+                      marks.cb.data(), marks.cr.data());
     }
 
     const VideoFormat& format_;
@@ -131,10 +129,14 @@ private:
 // Calls action with the codec of the format's layout.
 template <typename Sample, typename Action>
 void WithShift(const VideoFormat& format, const SampleConverter& converter, Action action) {
+    if (!HasChroma(format)) {
+        action(PlanarCodec<Sample, 0, false>(format, converter));
+        return;
+    }
     switch (format.chroma_shift_x) {
-        case 0: action(PlanarCodec<Sample, 0>(format, converter)); return;
-        case 1: action(PlanarCodec<Sample, 1>(format, converter)); return;
-        case 2: action(PlanarCodec<Sample, 2>(format, converter)); return;
+        case 0: action(PlanarCodec<Sample, 0, true>(format, converter)); return;
+        case 1: action(PlanarCodec<Sample, 1, true>(format, converter)); return;
+        case 2: action(PlanarCodec<Sample, 2, true>(format, converter)); return;
         default: throw std::invalid_argument("picture conversion: no codec for this chroma subsampling");
     }
 }
@@ -158,9 +160,14 @@ void RequireWholeFrame(const VideoFormat& format, const std::vector<uint8_t>& sa
 
 void DecodePicture(const VideoFormat& format, const SampleConverter& converter, const std::vector<uint8_t>& samples,
                    std::vector<Pixel>& image) {
+    DecodePicture(format, converter, samples, image, nullptr);
+}
+
+void DecodePicture(const VideoFormat& format, const SampleConverter& converter, const std::vector<uint8_t>& samples,
+                   std::vector<Pixel>& image, Pixel* copy) {
     RequireWholeFrame(format, samples);
     image.resize(static_cast<std::size_t>(format.width) * static_cast<std::size_t>(format.height));
-    WithCodec(format, converter, [&](const auto& codec) { codec.Decode(samples.data(), image.data()); });
+    WithCodec(format, converter, [&](const auto& codec) { codec.Decode(samples.data(), image.data(), copy); });
 }
 
 void EncodePicture(const VideoFormat& format, const SampleConverter& converter,

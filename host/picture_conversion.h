@@ -15,6 +15,12 @@ namespace medianfilter::host {
 void DecodePicture(const VideoFormat& format, const SampleConverter& converter, const std::vector<uint8_t>& samples,
                    std::vector<Pixel>& image);
 
+// The same, also writing the picture to copy (width * height pixels), each
+// row while it is still in the cache, which costs less than copying the
+// whole picture afterwards.
+void DecodePicture(const VideoFormat& format, const SampleConverter& converter, const std::vector<uint8_t>& samples,
+                   std::vector<Pixel>& image, Pixel* copy);
+
 // Builds the output samples from the filter's result. Wherever the result
 // still holds what decoding gave, the input's own sample is kept, so that
 // untouched parts of the picture come back bit for bit: a luma sample whose

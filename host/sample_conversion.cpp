@@ -6,6 +6,10 @@ namespace medianfilter::host {
 namespace {
 
 constexpr int32_t kReferenceDepth = 8;
+constexpr int32_t kLumaWhiteShift = 12;
+constexpr int32_t kChromaExtentShift = 11;
+static_assert(1 << kLumaWhiteShift == kFilterLumaWhite && 1 << kChromaExtentShift == kFilterChromaExtent,
+              "the filter's extents are powers of two");
 
 int32_t ScaleLevel(int32_t level8, int32_t bit_depth) {
     return level8 << (bit_depth - kReferenceDepth);
@@ -13,15 +17,17 @@ int32_t ScaleLevel(int32_t level8, int32_t bit_depth) {
 
 }  // namespace
 
-SampleConverter::SampleConverter(int32_t bit_depth)
-    : max_sample_((1 << bit_depth) - 1),
+SampleConverter::SampleConverter(int32_t bit_depth, CpuLevel cpu_cap)
+    : bit_depth_(bit_depth),
+      max_sample_((1 << bit_depth) - 1),
       max_sample_u_(static_cast<uint32_t>(max_sample_)),
       luma_black_(ScaleLevel(kLumaBlack8, bit_depth)),
       luma_span_(ScaleLevel(kLumaWhite8 - kLumaBlack8, bit_depth)),
       chroma_zero_(ScaleLevel(kChromaZero8, bit_depth)),
       chroma_span_(ScaleLevel(kChromaTop8 - kChromaZero8, bit_depth)),
       luma_table_(static_cast<std::size_t>(max_sample_) + 1),
-      chroma_table_(static_cast<std::size_t>(max_sample_) + 1) {
+      chroma_table_(static_cast<std::size_t>(max_sample_) + 1),
+      rows_(SelectPixelRows(cpu_cap)) {
     for (int32_t sample = 0; sample <= max_sample_; ++sample) {
         luma_table_[sample] =
             static_cast<int16_t>(DivideRounded(int64_t{sample - luma_black_} * kFilterLumaWhite, luma_span_));
@@ -30,5 +36,20 @@ SampleConverter::SampleConverter(int32_t bit_depth)
     }
 }
 
+// (sample - origin) * 2^extent_shift / (span8 * 2^k) at depth 8 + k is
+// (sample - origin) * 2^(extent_shift - k) / span8, rounded alike: for an
+// even span8 the halves are the same, and for an odd one the half that
+// the wider divisor adds is never what tips the quotient.
+SampleDecoding SampleConverter::luma_decoding() const {
+    const int32_t extra_bits = bit_depth_ - kReferenceDepth;
+    return SampleDecoding{luma_table_.data(), luma_black_, max_sample_, kLumaWhiteShift - extra_bits,
+                          luma_span_ >> extra_bits};
+}
+
+SampleDecoding SampleConverter::chroma_decoding() const {
+    const int32_t extra_bits = bit_depth_ - kReferenceDepth;
+    return SampleDecoding{chroma_table_.data(), chroma_zero_, max_sample_, kChromaExtentShift - extra_bits,
+                          chroma_span_ >> extra_bits};
+}
 
 }  // namespace medianfilter::host

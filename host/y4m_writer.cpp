@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,18 +25,29 @@ void AppendText(std::vector<uint8_t>& piece, const std::string& text) {
     piece.push_back('\n');
 }
 
-// Returns 0 or the errno of the write that failed.
-int WriteAll(int descriptor, const uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(descriptor, data, size);
+// Returns 0 or the errno of the write that failed. The parts go out with
+// one gathering write where the system takes them whole, so a frame's
+// samples are not copied behind its header first.
+int WriteAll(int descriptor, std::vector<iovec>& parts) {
+    std::size_t first = 0;
+    while (first < parts.size()) {
+        const ssize_t written =
+            ::writev(descriptor, parts.data() + first, static_cast<int>(parts.size() - first));
         if (written < 0) {
             if (errno == EINTR) {
                 continue;
             }
             return errno;
         }
-        data += written;
-        size -= static_cast<std::size_t>(written);
+        auto left = static_cast<std::size_t>(written);
+        while (first < parts.size() && left >= parts[first].iov_len) {
+            left -= parts[first].iov_len;
+            ++first;
+        }
+        if (first < parts.size()) {
+            parts[first].iov_base = static_cast<uint8_t*>(parts[first].iov_base) + left;
+            parts[first].iov_len -= left;
+        }
     }
     return 0;
 }
@@ -86,14 +98,21 @@ void Y4mWriter::WriteFrame(int64_t frame_index, const std::string& frame_header_
                            const std::vector<uint8_t>& samples) {
     piece_.clear();
     AppendText(piece_, frame_header_line);
-    piece_.insert(piece_.end(), samples.begin(), samples.end());
-    WriteWhole("output frame " + std::to_string(frame_index));
+    WriteWhole("output frame " + std::to_string(frame_index), &samples);
 }
 
-void Y4mWriter::WriteWhole(const std::string& what) {
-    const int error = WriteAll(descriptor_, piece_.data(), piece_.size());
+void Y4mWriter::WriteWhole(const std::string& what, const std::vector<uint8_t>* samples) {
+    parts_.clear();
+    parts_.push_back(iovec{piece_.data(), piece_.size()});
+    std::size_t size = piece_.size();
+    if (samples != nullptr && !samples->empty()) {
+        // writev does not write through its parts, whatever their constness.
+        parts_.push_back(iovec{const_cast<uint8_t*>(samples->data()), samples->size()});
+        size += samples->size();
+    }
+    const int error = WriteAll(descriptor_, parts_);
     if (error == 0) {
-        committed_end_ += static_cast<off_t>(piece_.size());
+        committed_end_ += static_cast<off_t>(size);
         return;
     }
     std::string message = what + ": write failed: " + ErrorText(error);

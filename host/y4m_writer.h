@@ -1,6 +1,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <sys/uio.h>
 
 #include <cstdint>
 #include <memory>
@@ -10,8 +11,9 @@
 namespace medianfilter::host {
 
 // Writes a YUV4MPEG2 stream so that it is valid after every frame: each
-// frame goes out in one piece, and when a write fails part-way into a
-// regular file, the file is cut back to the last whole frame.
+// frame goes out in one piece (one gathering write where the system takes
+// it whole), and when a write fails part-way into a regular file, the file
+// is cut back to the last whole frame.
 class Y4mWriter {
 public:
     // Creates or truncates a file, or takes standard output for "-".
@@ -32,13 +34,15 @@ public:
     void Close();
 
 private:
-    void WriteWhole(const std::string& what);
+    // Writes piece_ and then the samples, if any, as one piece.
+    void WriteWhole(const std::string& what, const std::vector<uint8_t>* samples = nullptr);
 
     int descriptor_;
     bool owned_;
     bool regular_file_ = false;
     off_t committed_end_ = 0;  // end of the last whole piece written
-    std::vector<uint8_t> piece_;
+    std::vector<uint8_t> piece_;  // the header line being written
+    std::vector<iovec> parts_;
 };
 
 }  // namespace medianfilter::host

@@ -6,37 +6,29 @@
 #
 # Usage: scripts/bench_host.sh [PROGRAM]   (default build/native/host/medianfilter)
 # SD_FRAMES and HD_FRAMES set the clip lengths (default 300 and 100); each
-# command runs twice and the faster run counts.
+# command runs RUNS times (default 3) and the fastest run counts, which
+# matters on a machine that other work shares.
 set -eu
 cd "$(dirname "$0")/.."
 program=$(realpath "${1:-build/native/host/medianfilter}")
 sd_frames=${SD_FRAMES:-300}
 hd_frames=${HD_FRAMES:-100}
+runs=${RUNS:-3}
 cores=$(nproc)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Test pictures with fine noise, progressive, or woven from fields of twice
-# the frame rate (top field first).
-make_clip() {
-    size=$1 frames=$2 scan=$3 out=$4
-    if [ "$scan" = progressive ]; then
-        source="testsrc2=size=$size:rate=30000/1001,noise=alls=12:allf=t"
-    else
-        source="testsrc2=size=$size:rate=60000/1001,noise=alls=12:allf=t,interlace=scan=tff"
-    fi
-    ffmpeg -nostdin -v error -f lavfi -i "$source" -frames:v "$frames" -pix_fmt yuv420p -f yuv4mpegpipe -y "$out"
-}
+. scripts/bench_clips.sh
 
 now() {
     date +%s.%N
 }
 
-# Seconds of the faster of two runs of the command.
+# Seconds of the fastest of $runs runs of the command.
 seconds() {
     best=""
-    for _ in 1 2; do
+    for _ in $(seq "$runs"); do
         start=$(now)
         "$@" >/dev/null 2>&1
         end=$(now)
@@ -52,14 +44,15 @@ cell() {
 
 echo "| input | ffmpeg decode | ffmpeg -vf idet | ffmpeg -vf removegrain=4 | host --threads 1 | 2 | 4 | 8 | $cores |"
 echo "|---|---|---|---|---|---|---|---|---|"
+for content in noisy realistic; do
 for size_frames in "720x480 $sd_frames" "1920x1080 $hd_frames"; do
     set -- $size_frames
     size=$1 frames=$2
     for scan in progressive interlaced; do
         clip="$work/$size-$scan.y4m"
-        make_clip "$size" "$frames" "$scan" "$clip"
+        make_clip "$size" "$frames" "$scan" "$content" "$clip"
         decode=$(seconds ffmpeg -nostdin -v error -i "$clip" -f null -)
-        row="| $size $scan, $frames frames | $(cell "$frames" "$decode" "$decode")"
+        row="| $size $scan, $content, $frames frames | $(cell "$frames" "$decode" "$decode")"
         for filter in idet removegrain=4; do
             t=$(seconds ffmpeg -nostdin -v error -i "$clip" -vf "$filter" -f null -)
             row="$row | $(cell "$frames" "$t" "$decode")"
@@ -71,6 +64,7 @@ for size_frames in "720x480 $sd_frames" "1920x1080 $hd_frames"; do
         echo "$row |"
         rm -f "$clip"
     done
+done
 done
 echo
 echo "frames per second (ratio to ffmpeg's decoding of the same input); $cores cores, $(date -u +%Y-%m-%d)"

@@ -22,6 +22,7 @@
 // LoadAligned, StoreAligned, Fill, Zero, And, Or, AndNot (~a & b), Add, Sub,
 // Max, Min, SubSaturateUnsigned, Equal, Greater, ByteMask, Magnitude, IsZero.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -44,7 +45,13 @@ constexpr int32_t kRingRows = 5;
 constexpr int32_t kScratchRowsPerRingRow = 2;
 // One more scratch row holds the blocks of a row that need the full tests.
 constexpr int32_t kPendingRow = kScratchRowsPerRingRow * kRingRows;
-static_assert(kPendingRow < kScratchRows, "the ring and the pending blocks live in the row scratch");
+// Two more hold the columns of a row that passed every test. The fused
+// count and pass keeps its own ring in the rows after the pending one too,
+// but only once it has given its pass up, when no row is decided any more.
+constexpr int32_t kCandidateRow = kPendingRow + 1;
+constexpr int32_t kCandidateScratchRows = 2;
+static_assert(kCandidateRow + kCandidateScratchRows <= kScratchRows,
+              "the ring, the pending blocks and the candidates live in the row scratch");
 
 constexpr int32_t kComponentsPerPixel = 3;
 constexpr int32_t kMaxLanes = 16;
@@ -66,10 +73,9 @@ constexpr int32_t kMagnitudeCeiling = 32768;
 // it stops every pixel.
 constexpr int32_t kLumaDistanceCeiling = 65535;
 
+// A pixel sits in the middle of its own window.
 constexpr int32_t kCrossWindowSize = 5;
-constexpr int32_t kCrossWindowSelf = 2;
 constexpr int32_t kSquareWindowSize = 9;
-constexpr int32_t kSquareWindowSelf = 4;
 
 // The column offset, within its block, of the pixel whose luma a gathered
 // lane holds: lane l holds the pixel i with 3 * i = l modulo the lane count.
@@ -112,6 +118,10 @@ struct RowPassFrame {
     // most one per 8 inner columns plus the last block, 32 bits each, so
     // they fit one scratch row of the frame's width.
     int32_t* pending_blocks;
+    // Columns of the row being decided whose pixels passed every test: at
+    // most one per inner column, plus room for the two that each block
+    // writes ahead, 32 bits each.
+    int32_t* candidates;
     // -1 in the lanes of the last block whose pixels no earlier block holds.
     int16_t last_block_lanes[kMaxLanes];
 };
@@ -124,6 +134,16 @@ int16_t* LumasOf(int16_t* ring_row, int32_t block) {
 
 template <class Ops>
 int16_t* DiffsOf(int16_t* ring_row, int32_t block) {
+    return LumasOf<Ops>(ring_row, block) + Ops::kLanes;
+}
+
+template <class Ops>
+const int16_t* LumasOf(const int16_t* ring_row, int32_t block) {
+    return ring_row + block * 2 * Ops::kLanes;
+}
+
+template <class Ops>
+const int16_t* DiffsOf(const int16_t* ring_row, int32_t block) {
     return LumasOf<Ops>(ring_row, block) + Ops::kLanes;
 }
 
@@ -146,10 +166,6 @@ void CopyRows(const MedianPassJob& job, int32_t first, int32_t end) {
     }
 }
 
-int32_t FirstColumn(const RowPassFrame& pass, int32_t block, int32_t lanes) {
-    return block < pass.full_blocks ? 1 + block * lanes : pass.last_block_column;
-}
-
 // Window positions ride below the luma in one key, so that keys of equal
 // lumas still differ and a key names its pixel.
 constexpr int32_t kPositionBits = 8;
@@ -160,11 +176,37 @@ int32_t LumaOfKey(int32_t key) {
 }
 
 template <int32_t kCount>
-[[gnu::always_inline]] inline void MakeKeys(const Pixel* const (&window)[kCount], int32_t (&keys)[kCount]) {
+[[gnu::always_inline]] inline void MakeKeys(const int32_t (&lumas)[kCount], int32_t (&keys)[kCount]) {
 #pragma GCC unroll 16
     for (int32_t i = 0; i < kCount; ++i) {
-        keys[i] = window[i]->y * (1 << kPositionBits) + i;
+        keys[i] = lumas[i] * (1 << kPositionBits) + i;
     }
+}
+
+// The lumas of a window in its fixed order, read at fixed offsets from the
+// rows above and below.
+[[gnu::always_inline]] inline void WindowLumas(const Pixel* self, std::ptrdiff_t step,
+                                                int32_t (&lumas)[kCrossWindowSize]) {
+    lumas[0] = self[-step].y;
+    lumas[1] = self[-1].y;
+    lumas[2] = self[0].y;
+    lumas[3] = self[1].y;
+    lumas[4] = self[step].y;
+}
+
+[[gnu::always_inline]] inline void WindowLumas(const Pixel* self, std::ptrdiff_t step,
+                                                int32_t (&lumas)[kSquareWindowSize]) {
+    const Pixel* const up = self - step;
+    const Pixel* const down = self + step;
+    lumas[0] = up[-1].y;
+    lumas[1] = up[0].y;
+    lumas[2] = up[1].y;
+    lumas[3] = self[-1].y;
+    lumas[4] = self[0].y;
+    lumas[5] = self[1].y;
+    lumas[6] = down[-1].y;
+    lumas[7] = down[0].y;
+    lumas[8] = down[1].y;
 }
 
 // The exchange ranking of the plain pass over the window's lumas in the
@@ -173,10 +215,14 @@ template <int32_t kCount>
 // in the middle, so that ties fall exactly as there. The exchanges are
 // branch-free, because which way they go is as good as random. Rounds after
 // the middle one never touch the middle position, so they are left out.
+// It reads the lumas again itself: handing them over would make the
+// common path keep them in memory.
 template <int32_t kCount>
-[[gnu::noinline]] int32_t ExchangeRankedMiddle(const Pixel* const (&window)[kCount]) {
+[[gnu::noinline]] int32_t ExchangeRankedMiddle(const Pixel* self, std::ptrdiff_t step) {
+    int32_t lumas[kCount];
+    WindowLumas(self, step, lumas);
     int32_t keys[kCount];
-    MakeKeys(window, keys);
+    MakeKeys(lumas, keys);
 #pragma GCC unroll 16
     for (int32_t i = 0; i <= kCount / 2; ++i) {
 #pragma GCC unroll 16
@@ -198,9 +244,26 @@ template <int32_t kCount>
     high = a < b ? b : a;
 }
 
+int32_t Larger(int32_t a, int32_t b) {
+    return a < b ? b : a;
+}
+
+int32_t Smaller(int32_t a, int32_t b) {
+    return a < b ? a : b;
+}
+
 // The median key by the shortest known selection networks for five and
-// nine values.
-[[gnu::always_inline]] inline int32_t MedianKey(int32_t (&p)[kCrossWindowSize]) {
+// nine values. Each network leaves the keys below the median at fixed
+// positions and those above it at the others, so the largest key below and
+// the smallest above are the two neighbours of the median in rank: another
+// candidate shares the median luma exactly when one of them does.
+struct NetworkMedian {
+    int32_t median;
+    int32_t below;  // the largest key below the median
+    int32_t above;  // the smallest key above it
+};
+
+[[gnu::always_inline]] inline NetworkMedian MedianKey(int32_t (&p)[kCrossWindowSize]) {
     SortPair(p[0], p[1]);
     SortPair(p[3], p[4]);
     SortPair(p[0], p[3]);
@@ -208,10 +271,10 @@ template <int32_t kCount>
     SortPair(p[1], p[2]);
     SortPair(p[2], p[3]);
     SortPair(p[1], p[2]);
-    return p[2];
+    return NetworkMedian{p[2], Larger(p[0], p[1]), Smaller(p[3], p[4])};
 }
 
-[[gnu::always_inline]] inline int32_t MedianKey(int32_t (&p)[kSquareWindowSize]) {
+[[gnu::always_inline]] inline NetworkMedian MedianKey(int32_t (&p)[kSquareWindowSize]) {
     SortPair(p[1], p[2]);
     SortPair(p[4], p[5]);
     SortPair(p[7], p[8]);
@@ -231,58 +294,211 @@ template <int32_t kCount>
     SortPair(p[4], p[2]);
     SortPair(p[6], p[4]);
     SortPair(p[4], p[2]);
-    return p[4];
+    return NetworkMedian{p[4], Larger(Larger(p[0], p[1]), Larger(p[3], p[6])),
+                         Smaller(Smaller(p[2], p[5]), Smaller(p[7], p[8]))};
 }
 
 // The window position the exchange ranking puts in the middle. Any ranking
 // finds the median luma; only when another candidate shares it does the
 // order of the exchanges decide which one wins, and then they are replayed.
 template <int32_t kCount>
-[[gnu::always_inline]] inline int32_t MiddlePosition(const Pixel* const (&window)[kCount]) {
+[[gnu::always_inline]] inline int32_t MiddlePosition(const Pixel* self, std::ptrdiff_t step) {
+    int32_t lumas[kCount];
+    WindowLumas(self, step, lumas);
     int32_t keys[kCount];
-    MakeKeys(window, keys);
-    const int32_t median = MedianKey(keys);
-    const int32_t median_luma = LumaOfKey(median);
-    int32_t sharing = 0;
-#pragma GCC unroll 16
-    for (int32_t i = 0; i < kCount; ++i) {
-        sharing += window[i]->y == median_luma ? 1 : 0;
+    MakeKeys(lumas, keys);
+    const NetworkMedian ranked = MedianKey(keys);
+    const int32_t median_luma = LumaOfKey(ranked.median);
+    if (LumaOfKey(ranked.below) == median_luma || LumaOfKey(ranked.above) == median_luma) {
+        return ExchangeRankedMiddle<kCount>(self, step);
     }
-    if (sharing > 1) {
-        return ExchangeRankedMiddle(window);
-    }
-    return median & kPositionMask;
+    return ranked.median & kPositionMask;
 }
+
+// A window as pixel offsets from its centre in the window's fixed order,
+// for the row step and stride of one pass.
+template <int32_t kCount>
+struct WindowOffsets {
+    std::ptrdiff_t at[kCount];
+};
+
+WindowOffsets<kCrossWindowSize> CrossWindow(std::ptrdiff_t step) {
+    return WindowOffsets<kCrossWindowSize>{{-step, -1, 0, 1, step}};
+}
+
+WindowOffsets<kSquareWindowSize> SquareWindow(std::ptrdiff_t step) {
+    return WindowOffsets<kSquareWindowSize>{
+        {-step - 1, -step, -step + 1, -1, 0, 1, step - 1, step, step + 1}};
+}
+
+template <bool kWindow3x3>
+auto WindowOf(std::ptrdiff_t step) {
+    if constexpr (kWindow3x3) {
+        return SquareWindow(step);
+    } else {
+        return CrossWindow(step);
+    }
+}
+
+template <class Ops>
+[[gnu::always_inline]] inline void SortLanes(typename Ops::Vector& low, typename Ops::Vector& high) {
+    const typename Ops::Vector a = low;
+    low = Ops::Min(a, high);
+    high = Ops::Max(a, high);
+}
+
+// The median of each lane by the shortest known selection networks for
+// five and nine values.
+template <class Ops>
+[[gnu::always_inline]] inline typename Ops::Vector MedianLanes(typename Ops::Vector (&p)[kCrossWindowSize]) {
+    SortLanes<Ops>(p[0], p[1]);
+    SortLanes<Ops>(p[3], p[4]);
+    SortLanes<Ops>(p[0], p[3]);
+    SortLanes<Ops>(p[1], p[4]);
+    SortLanes<Ops>(p[1], p[2]);
+    SortLanes<Ops>(p[2], p[3]);
+    return Ops::Max(p[1], p[2]);
+}
+
+template <class Ops>
+[[gnu::always_inline]] inline typename Ops::Vector MedianLanes(typename Ops::Vector (&p)[kSquareWindowSize]) {
+    SortLanes<Ops>(p[1], p[2]);
+    SortLanes<Ops>(p[4], p[5]);
+    SortLanes<Ops>(p[7], p[8]);
+    SortLanes<Ops>(p[0], p[1]);
+    SortLanes<Ops>(p[3], p[4]);
+    SortLanes<Ops>(p[6], p[7]);
+    SortLanes<Ops>(p[1], p[2]);
+    SortLanes<Ops>(p[4], p[5]);
+    SortLanes<Ops>(p[7], p[8]);
+    SortLanes<Ops>(p[0], p[3]);
+    SortLanes<Ops>(p[5], p[8]);
+    SortLanes<Ops>(p[4], p[7]);
+    SortLanes<Ops>(p[3], p[6]);
+    SortLanes<Ops>(p[1], p[4]);
+    SortLanes<Ops>(p[2], p[5]);
+    SortLanes<Ops>(p[4], p[7]);
+    SortLanes<Ops>(p[4], p[2]);
+    SortLanes<Ops>(p[6], p[4]);
+    return Ops::Min(p[4], p[2]);
+}
+
+// A run of one vector of candidates of a row, ranked together: their
+// lumas are laid out window position by window position, so that one
+// vector holds one position of every candidate, and each lane's median is
+// found at once. Any ranking finds the median luma; when no other position
+// shares it, the position that holds it is the one the exchange ranking
+// puts in the middle. Where one does, the exchanges decide which pixel
+// wins, and they are replayed for that candidate alone.
+template <class Ops, int32_t kCount>
+struct CandidateRun {
+    alignas(kMaxLanes * sizeof(int16_t)) int16_t lumas[kCount][kMaxLanes];
+    alignas(kMaxLanes * sizeof(int16_t)) int16_t middle[kMaxLanes];  // the window position holding the median
+    alignas(kMaxLanes * sizeof(int16_t)) int16_t shared[kMaxLanes];  // -1 where another position holds it too
+
+    void Take(int32_t lane, const Pixel* self, std::ptrdiff_t step) {
+        int32_t window[kCount];
+        WindowLumas(self, step, window);
+#pragma GCC unroll 16
+        for (int32_t i = 0; i < kCount; ++i) {
+            lumas[i][lane] = static_cast<int16_t>(window[i]);
+        }
+    }
+
+    void Rank() {
+        typename Ops::Vector sorted[kCount];
+#pragma GCC unroll 16
+        for (int32_t i = 0; i < kCount; ++i) {
+            sorted[i] = Ops::Load(lumas[i]);
+        }
+        const typename Ops::Vector median = MedianLanes<Ops>(sorted);
+        // Each match adds -1; the position of a single match is its index.
+        typename Ops::Vector matches = Ops::Zero();
+        typename Ops::Vector position = Ops::Zero();
+#pragma GCC unroll 16
+        for (int32_t i = 0; i < kCount; ++i) {
+            const typename Ops::Vector match = Ops::Equal(Ops::Load(lumas[i]), median);
+            matches = Ops::Add(matches, match);
+            position = Ops::Or(position, Ops::And(match, Ops::Fill(static_cast<int16_t>(i))));
+        }
+        Ops::Store(middle, position);
+        Ops::Store(shared, Ops::Greater(Ops::Fill(-1), matches));
+    }
+};
 
 // Writes the window's middle candidate over the pixel's copy; returns
 // whether it is another pixel.
-template <bool kWindow3x3>
-[[gnu::always_inline]] inline bool ReplacePixel(const RowPassFrame& pass, int32_t x, int32_t y) {
-    const MedianPassJob& job = pass.job;
-    const int64_t stride = job.geometry.stride;
-    const int64_t index = static_cast<int64_t>(y) * stride + x;
-    const int64_t step = pass.row_step * stride;
-    const Pixel* self = job.source + index;
-    int32_t middle = 0;
-    int32_t self_position = 0;
-    const Pixel* chosen = self;
-    if constexpr (kWindow3x3) {
-        const Pixel* const window[kSquareWindowSize] = {self - step - 1, self - step, self - step + 1,
-                                                        self - 1,        self,        self + 1,
-                                                        self + step - 1, self + step, self + step + 1};
-        middle = MiddlePosition(window);
-        self_position = kSquareWindowSelf;
-        chosen = window[middle];
-    } else {
-        const Pixel* const window[kCrossWindowSize] = {self - step, self - 1, self, self + 1, self + step};
-        middle = MiddlePosition(window);
-        self_position = kCrossWindowSelf;
-        chosen = window[middle];
-    }
+template <int32_t kCount>
+[[gnu::always_inline]] inline bool ReplacePixel(const WindowOffsets<kCount>& window, std::ptrdiff_t step,
+                                                const Pixel* self, Pixel* target) {
+    const int32_t middle = MiddlePosition<kCount>(self, step);
     // Written either way: the pixel's own copy is already there, and a
     // branch on it would be as good as random.
-    job.target[index] = *chosen;
-    return middle != self_position;
+    *target = self[window.at[middle]];
+    return middle != kCount / 2;
+}
+
+// Rows with at least this many vectors' worth of candidates rank them in
+// runs.
+constexpr int32_t kRunsFrom = 2;
+
+// Ranks one run of candidates, in_run of them, and writes their middle
+// pixels. The lanes past a part-filled run's end rank whatever they held
+// before, and their results are not used.
+template <class Ops, int32_t kCount>
+[[gnu::always_inline]] inline int32_t ReplaceRun(CandidateRun<Ops, kCount>& run, const Pixel* source, Pixel* target,
+                                                 std::ptrdiff_t step, const WindowOffsets<kCount>& window,
+                                                 const int32_t* candidates, int32_t in_run) {
+#pragma GCC unroll 16
+    for (int32_t lane = 0; lane < in_run; ++lane) {
+        run.Take(lane, source + candidates[lane], step);
+    }
+    run.Rank();
+    int32_t replaced = 0;
+    for (int32_t lane = 0; lane < in_run; ++lane) {
+        const int32_t x = candidates[lane];
+        int32_t middle = run.middle[lane];
+        if (run.shared[lane] != 0) {
+            middle = ExchangeRankedMiddle<kCount>(source + x, step);
+        }
+        // Written either way: the pixel's own copy is already there, and a
+        // branch on it would be as good as random.
+        target[x] = source[x + window.at[middle]];
+        replaced += middle != kCount / 2 ? 1 : 0;
+    }
+    return replaced;
+}
+
+// Ranks the candidates of row y and writes each one's middle pixel over
+// its copy; returns how many took another pixel. In a row with many
+// candidates whole vectors of them are ranked together, the rest one by
+// one: a row of real content has a vector's worth or two, and there a
+// part-filled run, or a branch on whether a run comes at all, costs more
+// than ranking together saves.
+template <class Ops, int32_t kCount>
+[[gnu::always_inline]] inline int32_t ReplaceCandidates(const Pixel* source, Pixel* target, std::ptrdiff_t step,
+                                                        const int32_t* candidates, int32_t count) {
+    const WindowOffsets<kCount> window = WindowOf<kCount == kSquareWindowSize>(step);
+    // The nine-value window costs enough one by one that even a part-filled
+    // run pays; five values pay only in rows of many candidates.
+    constexpr bool kPartRuns = kCount == kSquareWindowSize;
+    int32_t replaced = 0;
+    int32_t first = 0;
+    if (kPartRuns || count >= kRunsFrom * Ops::kLanes) {
+        CandidateRun<Ops, kCount> run{};
+        for (; first + Ops::kLanes <= count; first += Ops::kLanes) {
+            replaced += ReplaceRun(run, source, target, step, window, candidates + first, Ops::kLanes);
+        }
+        if (kPartRuns && first < count) {
+            replaced += ReplaceRun(run, source, target, step, window, candidates + first, count - first);
+            first = count;
+        }
+    }
+    for (; first < count; ++first) {
+        const int32_t x = candidates[first];
+        replaced += ReplacePixel(window, step, source + x, target + x) ? 1 : 0;
+    }
+    return replaced;
 }
 
 template <class Ops>
@@ -331,19 +547,6 @@ typename Ops::Vector FarFrom(typename Ops::Vector lumas, typename Ops::Vector ne
                        Ops::Equal(zero, zero));
 }
 
-template <class Ops>
-[[gnu::always_inline]] inline typename Ops::Vector PassGate(const RowPassFrame& pass, int32_t y, int32_t block, typename Ops::Vector selected) {
-    const FrameGeometry& geometry = pass.job.geometry;
-    const int32_t first_column = FirstColumn(pass, block, Ops::kLanes);
-    const LumaMasks<Ops> masks = LumaMasks<Ops>::Make();
-    const typename Ops::Vector limit = Ops::Fill(pass.distance_limit);
-    const typename Ops::Vector lumas = Ops::LoadAligned(LumasOf<Ops>(RingRow(pass, y), block));
-    const typename Ops::Vector prev = GatherLumas<Ops>(RowOf(pass.job.prev_image, geometry, y) + first_column, masks);
-    selected = Ops::And(selected, FarFrom<Ops>(lumas, prev, limit));
-    const typename Ops::Vector next = GatherLumas<Ops>(RowOf(pass.job.next_image, geometry, y) + first_column, masks);
-    return Ops::And(selected, FarFrom<Ops>(lumas, next, limit));
-}
-
 // Whether any lane's second difference is larger in magnitude than the
 // threshold: most blocks stop here, so this is all the sweep does for them.
 template <class Ops>
@@ -352,67 +555,137 @@ template <class Ops>
     return !Ops::IsZero(Ops::SubSaturateUnsigned(Ops::Magnitude(Ops::LoadAligned(diffs)), limit));
 }
 
+// What the tests of the row being decided read, taken out of the frame once
+// per row: the stores of the candidates could otherwise alias the frame's
+// fields, and every block would read them again.
+template <class Ops>
+struct DecidedRow {
+    // Ring rows at the block's offset 0: y - d, y and y + d.
+    const int16_t* above;
+    const int16_t* centre;
+    const int16_t* below;
+    const Pixel* prev_row;  // the neighbour frames' row y, when the gate can stop a pixel
+    const Pixel* next_row;
+    typename Ops::Vector magnitude_limit;
+    typename Ops::Vector distance_limit;
+    int32_t full_blocks;
+    int32_t last_block_column;
+    const int16_t* last_block_lanes;
+    bool gate;
+
+    static DecidedRow Make(const RowPassFrame& pass, int32_t y) {
+        const FrameGeometry& geometry = pass.job.geometry;
+        const int32_t d = pass.row_step;
+        return DecidedRow{RingRow(pass, y - d),
+                          RingRow(pass, y),
+                          RingRow(pass, y + d),
+                          pass.gate ? RowOf(pass.job.prev_image, geometry, y) : nullptr,
+                          pass.gate ? RowOf(pass.job.next_image, geometry, y) : nullptr,
+                          Ops::Fill(pass.magnitude_limit),
+                          Ops::Fill(pass.distance_limit),
+                          pass.full_blocks,
+                          pass.last_block_column,
+                          pass.last_block_lanes,
+                          pass.gate};
+    }
+
+    int32_t FirstColumnOf(int32_t block) const {
+        return block < full_blocks ? 1 + block * Ops::kLanes : last_block_column;
+    }
+};
+
 // All-ones in the lanes that pass the magnitude and alternation tests.
 template <class Ops>
-[[gnu::always_inline]] inline typename Ops::Vector ImpulseLanes(const RowPassFrame& pass, int32_t y, int32_t block) {
-    const int32_t d = pass.row_step;
+[[gnu::always_inline]] inline typename Ops::Vector ImpulseLanes(const DecidedRow<Ops>& row, int32_t block) {
     const typename Ops::Vector zero = Ops::Zero();
-    const typename Ops::Vector centre = Ops::LoadAligned(DiffsOf<Ops>(RingRow(pass, y), block));
+    const typename Ops::Vector centre = Ops::LoadAligned(DiffsOf<Ops>(row.centre, block));
     const typename Ops::Vector magnitude = Ops::Magnitude(centre);
-    const typename Ops::Vector small =
-        Ops::Equal(Ops::SubSaturateUnsigned(magnitude, Ops::Fill(pass.magnitude_limit)), zero);
-    const typename Ops::Vector above = Ops::LoadAligned(DiffsOf<Ops>(RingRow(pass, y - d), block));
-    const typename Ops::Vector below = Ops::LoadAligned(DiffsOf<Ops>(RingRow(pass, y + d), block));
+    const typename Ops::Vector small = Ops::Equal(Ops::SubSaturateUnsigned(magnitude, row.magnitude_limit), zero);
+    const typename Ops::Vector above = Ops::LoadAligned(DiffsOf<Ops>(row.above, block));
+    const typename Ops::Vector below = Ops::LoadAligned(DiffsOf<Ops>(row.below, block));
     const typename Ops::Vector peak =
         Ops::And(Ops::And(Ops::Greater(zero, above), Ops::Greater(centre, zero)), Ops::Greater(zero, below));
     const typename Ops::Vector trough =
         Ops::And(Ops::And(Ops::Greater(above, zero), Ops::Greater(zero, centre)), Ops::Greater(below, zero));
     const typename Ops::Vector impulses = Ops::AndNot(small, Ops::Or(peak, trough));
-    if (block >= pass.full_blocks) {
-        return Ops::And(impulses, Ops::Load(pass.last_block_lanes));
+    if (block >= row.full_blocks) {
+        return Ops::And(impulses, Ops::Load(row.last_block_lanes));
     }
     return impulses;
 }
 
-template <class Ops, bool kWindow3x3>
-[[gnu::always_inline]] inline int64_t ReplaceLanes(const RowPassFrame& pass, int32_t y, int32_t block, typename Ops::Vector selected) {
-    static constexpr LaneColumns<Ops::kLanes> kColumns{};
-    constexpr uint32_t kFirstByteOfLane = 0x55555555u;
-    uint32_t lanes = Ops::ByteMask(selected) & kFirstByteOfLane;
-    int64_t replaced = 0;
-    const int32_t first_column = FirstColumn(pass, block, Ops::kLanes);
-    while (lanes != 0) {
-        const int32_t lane = __builtin_ctz(lanes) / 2;
-        lanes &= lanes - 1;
-        replaced += ReplacePixel<kWindow3x3>(pass, first_column + kColumns.pixel[lane], y) ? 1 : 0;
-    }
-    return replaced;
+template <class Ops>
+[[gnu::always_inline]] inline typename Ops::Vector PassGate(const DecidedRow<Ops>& row, int32_t block,
+                                                            int32_t first_column, typename Ops::Vector selected) {
+    const LumaMasks<Ops> masks = LumaMasks<Ops>::Make();
+    const typename Ops::Vector lumas = Ops::LoadAligned(LumasOf<Ops>(row.centre, block));
+    const typename Ops::Vector prev = GatherLumas<Ops>(row.prev_row + first_column, masks);
+    selected = Ops::And(selected, FarFrom<Ops>(lumas, prev, row.distance_limit));
+    const typename Ops::Vector next = GatherLumas<Ops>(row.next_row + first_column, masks);
+    return Ops::And(selected, FarFrom<Ops>(lumas, next, row.distance_limit));
 }
 
-// The rest of the tests for a block with a large second difference, kept
-// out of the sweep's loop so that the loop stays small.
-template <class Ops, bool kWindow3x3>
-[[gnu::always_inline]] inline int64_t DecideBlock(const RowPassFrame& pass, int32_t y, int32_t block) {
-    typename Ops::Vector selected = ImpulseLanes<Ops>(pass, y, block);
-    if (Ops::ByteMask(selected) == 0) {
-        return 0;
+// The lanes of a block that pass every test, one bit per lane at the first
+// byte of the lane.
+template <class Ops>
+[[gnu::always_inline]] inline uint32_t SelectedLaneBits(const DecidedRow<Ops>& row, int32_t block,
+                                                        int32_t first_column) {
+    constexpr uint32_t kFirstByteOfLane = 0x55555555u;
+    typename Ops::Vector selected = ImpulseLanes<Ops>(row, block);
+    // The neighbour frames are read only for blocks that still have a lane:
+    // those reads cost more than the branch.
+    if (row.gate && !Ops::IsZero(selected)) {
+        selected = PassGate<Ops>(row, block, first_column, selected);
     }
-    if (pass.gate) {
-        selected = PassGate<Ops>(pass, y, block, selected);
+    return Ops::ByteMask(selected) & kFirstByteOfLane;
+}
+
+// Appends the columns of the selected lanes to the candidate list. Most
+// blocks have none, one or two, so two are written whatever the bits say
+// and the count moves on by as many as there are: which of those it is is
+// as good as random, and a branch on it would mostly miss.
+template <class Ops>
+[[gnu::always_inline]] inline int32_t AppendCandidates(uint32_t lane_bits, int32_t first_column, int32_t* candidates,
+                                                       int32_t count) {
+    static constexpr LaneColumns<Ops::kLanes> kColumns{};
+    // The second byte of the last lane is never a selected bit: with it
+    // set, the lowest bit names a real lane even when no lane is left.
+    constexpr uint32_t kNoLaneLeft = 1u << (2 * Ops::kLanes - 1);
+    const uint32_t after_first = lane_bits & (lane_bits - 1);
+    candidates[count] = first_column + kColumns.pixel[__builtin_ctz(lane_bits | kNoLaneLeft) / 2];
+    count += lane_bits != 0 ? 1 : 0;
+    candidates[count] = first_column + kColumns.pixel[__builtin_ctz(after_first | kNoLaneLeft) / 2];
+    count += after_first != 0 ? 1 : 0;
+    uint32_t rest = after_first & (after_first - 1);
+    while (rest != 0) {
+        candidates[count++] = first_column + kColumns.pixel[__builtin_ctz(rest) / 2];
+        rest &= rest - 1;
     }
-    return ReplaceLanes<Ops, kWindow3x3>(pass, y, block, selected);
+    return count;
 }
 
 // The full tests of the pending blocks of row y, after the row's sweep:
 // the sweep itself only notes them, without a branch that would be as good
-// as random.
+// as random. All pending blocks are tested first, then the candidates
+// ranked in one run: the two loops' branches are then mostly taken the
+// same way.
 template <class Ops, bool kWindow3x3>
 [[gnu::noinline]] int64_t DecidePendingBlocks(const RowPassFrame& pass, int32_t y, int32_t count) {
-    int64_t replaced = 0;
+    const int32_t* const pending_blocks = pass.pending_blocks;
+    int32_t* const candidates = pass.candidates;
+    const DecidedRow<Ops> row = DecidedRow<Ops>::Make(pass, y);
+    int32_t candidate_count = 0;
     for (int32_t i = 0; i < count; ++i) {
-        replaced += DecideBlock<Ops, kWindow3x3>(pass, y, pass.pending_blocks[i]);
+        const int32_t block = pending_blocks[i];
+        const int32_t first_column = row.FirstColumnOf(block);
+        candidate_count = AppendCandidates<Ops>(SelectedLaneBits<Ops>(row, block, first_column), first_column,
+                                                candidates, candidate_count);
     }
-    return replaced;
+    const FrameGeometry& geometry = pass.job.geometry;
+    const std::ptrdiff_t step = static_cast<std::ptrdiff_t>(pass.row_step) * geometry.stride;
+    constexpr int32_t kWindowSize = kWindow3x3 ? kSquareWindowSize : kCrossWindowSize;
+    return ReplaceCandidates<Ops, kWindowSize>(RowOf(pass.job.source, geometry, y), RowOf(pass.job.target, geometry, y),
+                                               step, candidates, candidate_count);
 }
 
 // What one sweep of a row does besides copying it and keeping its lumas.
@@ -535,12 +808,14 @@ RowPassFrame ResolvePass(const MedianPassJob& job, int32_t row_step, bool gate) 
                       AsLaneBits(gate_stops ? job.temporal_threshold - 1 : 0),
                       {},
                       nullptr,
+                      nullptr,
                       {}};
     int16_t* scratch = job.buffers->row_scratch;
     for (int32_t slot = 0; slot < kRingRows; ++slot) {
         pass.ring[slot] = scratch + slot * kScratchRowsPerRingRow * job.buffers->row_scratch_pitch;
     }
     pass.pending_blocks = reinterpret_cast<int32_t*>(scratch + kPendingRow * job.buffers->row_scratch_pitch);
+    pass.candidates = reinterpret_cast<int32_t*>(scratch + kCandidateRow * job.buffers->row_scratch_pitch);
     // The last block ends at column width - 2; its first pixels belong to
     // the full block before it.
     for (int32_t lane = 0; lane < Ops::kLanes; ++lane) {

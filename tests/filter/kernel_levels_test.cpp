@@ -208,6 +208,35 @@ TEST_P(KernelLevel, MagnitudeEdgesMatchTheReference) {
     }
 }
 
+// Rows in which every inner pixel is a candidate: the most a row's list of
+// candidates ever holds, at widths up to 70 and around the scratch pitch.
+TEST_P(KernelLevel, RowsOfCandidatesOnlyMatchTheReference) {
+    std::vector<int32_t> widths;
+    for (int32_t width = 1; width <= 70; ++width) {
+        widths.push_back(width);
+    }
+    for (int32_t width : {94, 95, 96, 97, 98}) {
+        widths.push_back(width);
+    }
+    int32_t failures = 0;
+    uint32_t seed = 3000;
+    for (int32_t width : widths) {
+        for (int32_t height : {9, 12}) {
+            const FrameGeometry geometry{width, height, width};
+            for (const Thresholds& threshold : {Thresholds{0, 0}, Thresholds{400, 120}}) {
+                const CaseImages images(geometry, Content::kCombed, ++seed, threshold.temporal, Placement::kFlush);
+                const std::string what = std::to_string(width) + "x" + std::to_string(height) + " combed";
+                for (const KernelSlot& slot : AllKernelSlots()) {
+                    if (!MatchesReference(slot, images, threshold, Placement::kFlush, what) &&
+                        ++failures >= kMaxReportedFailures) {
+                        return;
+                    }
+                }
+            }
+        }
+    }
+}
+
 // A large frame with the vector paths doing most of the work, many seeds.
 TEST_P(KernelLevel, LargerFramesMatchTheReference) {
     const FrameGeometry geometry{173, 61, 180};

@@ -15,9 +15,9 @@ namespace medianfilter::testing {
 
 // kWoven, stripes whose odd rows are shifted, combs on every stripe edge
 // for the comb count; the median kernels alone do not need it.
-enum class Content { kNoise, kExtremes, kFewLumas, kImpulses, kFlat, kWoven };
-inline constexpr std::array<Content, 5> kContents = {Content::kNoise, Content::kExtremes, Content::kFewLumas,
-                                              Content::kImpulses, Content::kFlat};
+enum class Content { kNoise, kExtremes, kFewLumas, kImpulses, kFlat, kCombed, kWoven };
+inline constexpr std::array<Content, 6> kContents = {Content::kNoise, Content::kExtremes, Content::kFewLumas,
+                                                     Content::kImpulses, Content::kFlat, Content::kCombed};
 
 inline const char* ContentName(Content content) {
     switch (content) {
@@ -31,6 +31,8 @@ inline const char* ContentName(Content content) {
             return "impulses";
         case Content::kFlat:
             return "flat";
+        case Content::kCombed:
+            return "combed";
         case Content::kWoven:
             return "woven";
     }
@@ -39,6 +41,12 @@ inline const char* ContentName(Content content) {
 
 inline constexpr int16_t kFlatLuma = 812;
 inline constexpr int32_t kImpulseOneIn = 7;
+// Rows whose second differences alternate in sign both from row to row and
+// from field row to field row, with magnitudes near 4000 and more: every
+// inner pixel of a row passes the impulse tests in either row step. A
+// jitter of one luma step makes the median luma shared in most windows.
+inline constexpr std::array<int16_t, 4> kCombedLumas = {3000, -3000, 1000, -1000};
+inline constexpr int32_t kCombedJitter = 1;
 inline constexpr int32_t kWovenStripeWidth = 5;
 inline constexpr int32_t kWovenShift = 2;
 
@@ -64,6 +72,9 @@ inline int16_t LumaOf(Content content, std::mt19937& random, int32_t x, int32_t 
         }
         case Content::kFlat:
             return kFlatLuma;
+        case Content::kCombed:
+            return static_cast<int16_t>(kCombedLumas[static_cast<size_t>(y) % kCombedLumas.size()] +
+                                        std::uniform_int_distribution<int32_t>(0, kCombedJitter)(random));
         case Content::kWoven: {
             const int32_t shifted = x + (y % 2 == 1 ? kWovenShift : 0);
             const int32_t stripe = (shifted / kWovenStripeWidth) % 2 == 0 ? 900 : 1900;

@@ -124,24 +124,44 @@ TEST(PictureConversion, TheAlphaPlanePassesThroughAPixelThatChanged) {
 }
 
 // The row-by-row conversion against the sample-by-sample one it replaced,
-// on random samples (with stray high bits in two-byte containers) and a
-// result where random pixels changed, some beyond the sample range.
+// at every level of row kernels, on random samples (with stray high bits in
+// two-byte containers) and a result where random pixels changed, some
+// beyond the sample range: densely, so that every block of pixels holds
+// changes, and sparsely, so that most blocks and rows are passed over.
 struct ReferenceCase {
     testing::ClipFormat format;
-    int width;
+    CpuLevel level;
+    std::vector<int> widths;
     int height;
 };
 
 void PrintTo(const ReferenceCase& c, std::ostream* out) {
-    *out << "C" << c.format.colourspace << " " << c.width << "x" << c.height;
+    *out << "C" << c.format.colourspace << " " << CpuLevelName(c.level) << " height " << c.height;
+}
+
+constexpr CpuLevel kLevels[] = {CpuLevel::kScalar, CpuLevel::kSse2, CpuLevel::kAvx2};
+
+// Every width from 1 to 40 leaves each tail that a block of eight or
+// sixteen pixels (or of eight chroma samples over sixteen pixels) can leave.
+std::vector<int> EveryTailWidth() {
+    std::vector<int> widths;
+    for (int width = 1; width <= 40; ++width) {
+        widths.push_back(width);
+    }
+    return widths;
 }
 
 std::vector<ReferenceCase> ReferenceCases() {
     std::vector<ReferenceCase> cases;
-    for (const testing::ClipFormat& format : testing::AcceptedFormats()) {
-        cases.push_back({format, 36, 18});
-        cases.push_back({format, 35, 17});  // partly covered chroma at the right and bottom
-        cases.push_back({format, 1, 1});
+    for (const CpuLevel level : kLevels) {
+        for (const testing::ClipFormat& format : testing::AcceptedFormats()) {
+            // Odd heights leave a chroma row over one pixel row only.
+            cases.push_back({format, level, {1, 35, 36}, 17});
+            cases.push_back({format, level, {36}, 18});
+        }
+        for (const int format : {0, 4, 5, 6, 8, 9, 10, 12}) {
+            cases.push_back({testing::AcceptedFormats()[static_cast<std::size_t>(format)], level, EveryTailWidth(), 5});
+        }
     }
     return cases;
 }
@@ -156,7 +176,7 @@ std::vector<uint8_t> RandomSamples(std::size_t size, uint32_t seed) {
     return samples;
 }
 
-std::vector<Pixel> RandomlyChanged(std::vector<Pixel> image, uint32_t seed) {
+std::vector<Pixel> RandomlyChanged(std::vector<Pixel> image, uint32_t seed, int percent_changed) {
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> percent(0, 99);
     std::uniform_int_distribution<int> any_value(-32768, 32767);
@@ -164,7 +184,7 @@ std::vector<Pixel> RandomlyChanged(std::vector<Pixel> image, uint32_t seed) {
     image[0].y = static_cast<int16_t>(image[0].y > 2048 ? 0 : 4096);
     for (Pixel& pixel : image) {
         for (int16_t Pixel::*component : {&Pixel::y, &Pixel::cb, &Pixel::cr}) {
-            if (percent(random) < 15) {
+            if (percent(random) < percent_changed) {
                 pixel.*component = static_cast<int16_t>(percent(random) < 50 ? any_value(random) / 8 : any_value(random));
             }
         }
@@ -176,28 +196,40 @@ class AgainstTheReference : public ::testing::TestWithParam<ReferenceCase> {};
 
 TEST_P(AgainstTheReference, DecodeAndEncodeMatchBitForBit) {
     const ReferenceCase c = GetParam();
-    const TestClip clip(c.width, c.height, c.format);
-    const VideoFormat format = ParseY4mHeader(clip.header_line()).format;
-    const SampleConverter converter(format.bit_depth);
-    for (uint32_t seed = 1; seed <= 3; ++seed) {
-        const std::vector<uint8_t> samples = RandomSamples(clip.frame_bytes(), seed);
-        std::vector<Pixel> expected_image, image;
-        testing::ReferenceDecodePicture(format, converter, samples, expected_image);
-        DecodePicture(format, converter, samples, image);
-        ASSERT_TRUE(image == expected_image) << "decoding, seed " << seed;
-        const std::vector<Pixel> result = RandomlyChanged(image, seed);
-        std::vector<uint8_t> expected_output, output;
-        testing::ReferenceEncodePicture(format, converter, samples, image.data(), result.data(), expected_output);
-        EncodePicture(format, converter, samples, image.data(), result.data(), output);
-        ASSERT_TRUE(output == expected_output) << "encoding, seed " << seed;
-        ASSERT_FALSE(output == samples) << "the changes reached no sample, seed " << seed;
+    for (const int width : c.widths) {
+        const TestClip clip(width, c.height, c.format);
+        const VideoFormat format = ParseY4mHeader(clip.header_line()).format;
+        const SampleConverter converter(format.bit_depth, c.level);
+        if (converter.rows().level != c.level) {
+            GTEST_SKIP() << "this processor lacks " << CpuLevelName(c.level);
+        }
+        for (const int percent_changed : {15, 1}) {
+            for (uint32_t seed = 1; seed <= 3; ++seed) {
+                const std::string where = "width " + std::to_string(width) + ", " + std::to_string(percent_changed) +
+                                          "% changed, seed " + std::to_string(seed);
+                const std::vector<uint8_t> samples = RandomSamples(clip.frame_bytes(), seed);
+                std::vector<Pixel> expected_image, image;
+                testing::ReferenceDecodePicture(format, converter, samples, expected_image);
+                DecodePicture(format, converter, samples, image);
+                ASSERT_TRUE(image == expected_image) << "decoding, " << where;
+                const std::vector<Pixel> result = RandomlyChanged(image, seed, percent_changed);
+                std::vector<uint8_t> expected_output, output;
+                testing::ReferenceEncodePicture(format, converter, samples, image.data(), result.data(),
+                                                expected_output);
+                EncodePicture(format, converter, samples, image.data(), result.data(), output);
+                ASSERT_TRUE(output == expected_output) << "encoding, " << where;
+                ASSERT_FALSE(output == samples) << "the changes reached no sample, " << where;
+            }
+        }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EachFormat, AgainstTheReference, ::testing::ValuesIn(ReferenceCases()),
+INSTANTIATE_TEST_SUITE_P(EachFormatAndLevel, AgainstTheReference, ::testing::ValuesIn(ReferenceCases()),
                          [](const auto& info) {
-                             return std::string("C") + info.param.format.colourspace + "_" +
-                                    std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                             const ReferenceCase& c = info.param;
+                             const std::string widths = c.widths.size() > 3 ? "every_tail" : std::to_string(c.widths.back());
+                             return std::string("C") + c.format.colourspace + "_" + CpuLevelName(c.level) + "_" +
+                                    widths + "_h" + std::to_string(c.height);
                          });
 
 }  // namespace

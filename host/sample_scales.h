@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+
+namespace medianfilter::host {
+
+// numerator / denominator to nearest, halves away from zero; denominator > 0.
+constexpr int64_t DivideRounded(int64_t numerator, int64_t denominator) {
+    const int64_t half = denominator / 2;
+    return numerator >= 0 ? (numerator + half) / denominator : -((-numerator + half) / denominator);
+}
+
+// The filter's scale: luma 0 is black and 4096 white, colour differences
+// run from -2048 to 2048 around 0.
+inline constexpr int32_t kFilterLumaWhite = 4096;
+inline constexpr int32_t kFilterChromaExtent = 2048;
+
+// The samples of one bit depth for one kind of component: the sample at the
+// filter's 0 (luma black, neutral colour), the span of samples over the
+// filter's white or colour extent, and the largest sample.
+struct SampleScale {
+    int32_t origin;
+    int32_t span;
+    int32_t max_sample;
+};
+
+// Samples to filter values, as a table over every sample and as the
+// division that made it: DivideRounded((sample - origin) << shift, divisor)
+// for samples clipped to max_sample. The two agree for every sample.
+struct SampleDecoding {
+    const int16_t* table;
+    int32_t origin;
+    int32_t max_sample;
+    int32_t shift;
+    int32_t divisor;
+};
+
+// A filter value as a sample, rounded to nearest (halves away from zero);
+// values beyond the sample range (the judgement display's bright combs) are
+// clipped to it.
+constexpr uint32_t SampleFromFilter(int32_t value, const SampleScale& scale, int32_t filter_extent) {
+    const int64_t sample = DivideRounded(int64_t{value} * scale.span, filter_extent) + scale.origin;
+    return static_cast<uint32_t>(sample < 0 ? 0 : (sample > scale.max_sample ? scale.max_sample : sample));
+}
+
+constexpr uint32_t LumaSampleFromFilter(int32_t value, const SampleScale& scale) {
+    return SampleFromFilter(value, scale, kFilterLumaWhite);
+}
+
+constexpr uint32_t ChromaSampleFromFilter(int32_t value, const SampleScale& scale) {
+    return SampleFromFilter(value, scale, kFilterChromaExtent);
+}
+
+}  // namespace medianfilter::host
