@@ -15,6 +15,7 @@
 
 #include "filter/kernels.h"
 #include "filter/pixel.h"
+#include "filter/work_buffers.h"
 #include "filter/x86/bob_rows.h"
 #include "filter/x86/comb_row_scan.h"
 #include "filter/x86/display_rows.h"
@@ -235,11 +236,20 @@ int32_t CountRunRows(const RowScan<Lanes>& scan, const Pixel* image) {
     return count - (scan.level.zero_counts ? scan.PaddingLanes() * vector_rows : 0);
 }
 
+// Whether the row scratch holds the rings for rows of this width; buffers
+// grown for a narrower frame send the kernels the plain way.
+bool ScratchServes(const WorkBuffers& buffers, const FrameGeometry& geometry) {
+    return buffers.row_scratch != nullptr && buffers.row_scratch_pitch >= geometry.width;
+}
+
 template <class Lanes>
 int32_t CountCombsByRows(const CombCountJob& job) {
     const FrameGeometry& geometry = job.geometry;
     if (geometry.width <= 0 || geometry.height <= 0) {
         return 0;
+    }
+    if (!ScratchServes(*job.buffers, geometry)) {
+        return ScalarKernels().count_combs(job);
     }
     const RowScan<Lanes> scan = MakeRowScan<Lanes>(geometry, job.comb_level, *job.buffers, job.map);
     ClearMapEnds(scan);
@@ -298,6 +308,9 @@ int32_t CountCombsRawByRows(const CombCountJob& job) {
     if (geometry.width <= 0 || geometry.height <= 0) {
         return 0;
     }
+    if (!ScratchServes(*job.buffers, geometry)) {
+        return ScalarKernels().count_combs_raw(job);
+    }
     const RowScan<Lanes> scan = MakeRowScan<Lanes>(geometry, job.comb_level, *job.buffers, job.map);
     ClearMapEnds(scan);
     ImageRows<Lanes> rows(geometry, job.image);
@@ -310,6 +323,9 @@ int32_t BobCountByRows(const BobCountJob& job) {
     const FrameGeometry& geometry = job.geometry;
     if (geometry.width <= 0 || geometry.height <= 0) {
         return 0;
+    }
+    if (!ScratchServes(*job.buffers, geometry)) {
+        return ScalarKernels().bob_count(job);
     }
     const RowScan<Lanes> scan = MakeRowScan<Lanes>(geometry, job.comb_level, *job.buffers, nullptr);
     BobRows<Lanes> rows(job);

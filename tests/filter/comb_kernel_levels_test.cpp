@@ -296,6 +296,21 @@ TEST_P(CombKernelLevels, VeryWideRowsCountExactly) {
     ExpectAllSame(FrameGeometry{300001, 7, 300001}, Content::kRandomFullRange, 9, {-1, kInt32Min, 0});
 }
 
+// Scratch grown for a narrower frame: the kernels must not run past it,
+// and still give the reference's answers.
+TEST_P(CombKernelLevels, ScratchNarrowerThanTheFrameGivesTheReference) {
+    ASSERT_TRUE(Ensure(buffers, FrameGeometry{16, 12, 16}));
+    const FrameGeometry geometry{300, 12, 304};
+    ASSERT_LT(buffers.row_scratch_pitch, geometry.width);
+    const Frame frame(geometry, Content::kNoisyComb, 21);
+    for (const int32_t comb_level : {750, 0, -1}) {
+        SCOPED_TRACE(Describe(geometry, Content::kNoisyComb, comb_level));
+        ExpectCountSame(frame, comb_level, false);
+        ExpectCountSame(frame, comb_level, true);
+        ExpectBobSame(frame, comb_level);
+    }
+}
+
 std::string LevelName(const ::testing::TestParamInfo<CpuLevel>& info) {
     return CpuLevelName(info.param);
 }
