@@ -75,25 +75,43 @@ struct PassResult {
     int64_t replaced;
 };
 
+// A marked target, buffers grown for the frame, and the pass job over them.
+class PassSetup {
+public:
+    PassSetup(const FrameGeometry& geometry, const GuardedImage& source, const GuardedImage* prev,
+              const GuardedImage* next, const Thresholds& thresholds)
+        : target_(geometry) {
+        for (std::size_t i = 0; i < target_.slots(); ++i) {
+            target_.data()[i] = kTargetMarker;
+        }
+        medianfilter::Ensure(buffers_, geometry);
+        job_ = MedianPassJob{source.data(),
+                             target_.data(),
+                             prev != nullptr ? prev->data() : nullptr,
+                             next != nullptr ? next->data() : nullptr,
+                             geometry,
+                             thresholds.median,
+                             thresholds.temporal,
+                             &buffers_};
+    }
+    PassSetup(const PassSetup&) = delete;
+    PassSetup& operator=(const PassSetup&) = delete;
+    ~PassSetup() { medianfilter::Release(buffers_); }
+
+    const MedianPassJob& job() const { return job_; }
+    std::vector<Pixel> TargetSlots() const { return target_.Slots(); }
+
+private:
+    GuardedImage target_;
+    medianfilter::WorkBuffers buffers_{};
+    MedianPassJob job_{};
+};
+
 PassResult RunKernel(MedianPassKernel kernel, const FrameGeometry& geometry, const GuardedImage& source,
                      const GuardedImage* prev, const GuardedImage* next, const Thresholds& thresholds) {
-    GuardedImage target(geometry);
-    for (std::size_t i = 0; i < target.slots(); ++i) {
-        target.data()[i] = kTargetMarker;
-    }
-    medianfilter::WorkBuffers buffers{};
-    medianfilter::Ensure(buffers, geometry);
-    const MedianPassJob job{source.data(),
-                            target.data(),
-                            prev != nullptr ? prev->data() : nullptr,
-                            next != nullptr ? next->data() : nullptr,
-                            geometry,
-                            thresholds.median,
-                            thresholds.temporal,
-                            &buffers};
-    const int64_t replaced = kernel(job);
-    medianfilter::Release(buffers);
-    return PassResult{target.Slots(), replaced};
+    const PassSetup setup(geometry, source, prev, next, thresholds);
+    const int64_t replaced = kernel(setup.job());
+    return PassResult{setup.TargetSlots(), replaced};
 }
 
 struct Slot {
@@ -204,26 +222,12 @@ struct CountAndPassCheck {
 CountAndPassCheck RunCountAndPass(medianfilter::CountAndPassKernel kernel, const FrameGeometry& geometry,
                                   const GuardedImage& source, const GuardedImage* prev, const GuardedImage* next,
                                   const Thresholds& thresholds, int32_t comb_level, int32_t limit) {
-    GuardedImage target(geometry);
-    for (std::size_t i = 0; i < target.slots(); ++i) {
-        target.data()[i] = kTargetMarker;
-    }
-    medianfilter::WorkBuffers buffers{};
-    medianfilter::Ensure(buffers, geometry);
-    const MedianPassJob job{source.data(),
-                            target.data(),
-                            prev != nullptr ? prev->data() : nullptr,
-                            next != nullptr ? next->data() : nullptr,
-                            geometry,
-                            thresholds.median,
-                            thresholds.temporal,
-                            &buffers};
+    const PassSetup setup(geometry, source, prev, next, thresholds);
     const int32_t expected_count = medianfilter::CountCombs(
-        medianfilter::CombCountJob{source.data(), geometry, comb_level, &buffers, nullptr});
+        medianfilter::CombCountJob{source.data(), geometry, comb_level, setup.job().buffers, nullptr});
     const medianfilter::CountAndPassResult result =
-        kernel(medianfilter::CountAndPassJob{job, comb_level, limit});
-    medianfilter::Release(buffers);
-    return CountAndPassCheck{expected_count, result, PassResult{target.Slots(), result.replaced}};
+        kernel(medianfilter::CountAndPassJob{setup.job(), comb_level, limit});
+    return CountAndPassCheck{expected_count, result, PassResult{setup.TargetSlots(), result.replaced}};
 }
 
 // The fused count and first pass against the reference count and the
