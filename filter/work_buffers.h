@@ -66,6 +66,12 @@ bool Ensure(WorkBuffers& buffers, const FrameGeometry& geometry, CombMapNeed com
 // Whether the buffers already serve such a frame, without growing them.
 bool Serves(const WorkBuffers& buffers, const FrameGeometry& geometry, CombMapNeed comb_map);
 
+// Whether the row scratch holds rows of this width: the fast paths take the
+// plain way when buffers were grown for a narrower frame.
+inline bool RowScratchServes(const WorkBuffers& buffers, int32_t width) {
+    return buffers.row_scratch != nullptr && buffers.row_scratch_pitch >= width;
+}
+
 // Gives all memory back; the buffers hold nothing afterwards but keep their
 // allocator and allocation count.
 void Release(WorkBuffers& buffers);

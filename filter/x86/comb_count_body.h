@@ -236,19 +236,13 @@ int32_t CountRunRows(const RowScan<Lanes>& scan, const Pixel* image) {
     return count - (scan.level.zero_counts ? scan.PaddingLanes() * vector_rows : 0);
 }
 
-// Whether the row scratch holds the rings for rows of this width; buffers
-// grown for a narrower frame send the kernels the plain way.
-bool ScratchServes(const WorkBuffers& buffers, const FrameGeometry& geometry) {
-    return buffers.row_scratch != nullptr && buffers.row_scratch_pitch >= geometry.width;
-}
-
 template <class Lanes>
 int32_t CountCombsByRows(const CombCountJob& job) {
     const FrameGeometry& geometry = job.geometry;
     if (geometry.width <= 0 || geometry.height <= 0) {
         return 0;
     }
-    if (!ScratchServes(*job.buffers, geometry)) {
+    if (!RowScratchServes(*job.buffers, geometry.width)) {
         return ScalarKernels().count_combs(job);
     }
     const RowScan<Lanes> scan = MakeRowScan<Lanes>(geometry, job.comb_level, *job.buffers, job.map);
@@ -308,7 +302,7 @@ int32_t CountCombsRawByRows(const CombCountJob& job) {
     if (geometry.width <= 0 || geometry.height <= 0) {
         return 0;
     }
-    if (!ScratchServes(*job.buffers, geometry)) {
+    if (!RowScratchServes(*job.buffers, geometry.width)) {
         return ScalarKernels().count_combs_raw(job);
     }
     const RowScan<Lanes> scan = MakeRowScan<Lanes>(geometry, job.comb_level, *job.buffers, job.map);
@@ -324,7 +318,7 @@ int32_t BobCountByRows(const BobCountJob& job) {
     if (geometry.width <= 0 || geometry.height <= 0) {
         return 0;
     }
-    if (!ScratchServes(*job.buffers, geometry)) {
+    if (!RowScratchServes(*job.buffers, geometry.width)) {
         return ScalarKernels().bob_count(job);
     }
     const RowScan<Lanes> scan = MakeRowScan<Lanes>(geometry, job.comb_level, *job.buffers, nullptr);

@@ -355,10 +355,8 @@ CountAndPassResult CountAndPass(const CountAndPassJob& job) {
     // Frames too narrow or too short for the sweep, and scratch that does
     // not serve the width, go the plain way: the count, then the level's
     // pass (which checks the scratch itself).
-    if (geometry.width - 2 < Ops::kLanes || geometry.height < kLeastSweptHeight || buffers.row_scratch == nullptr ||
-        buffers.row_scratch_pitch < geometry.width) {
-        // The reference count: the level's count kernel needs scratch that
-        // serves the width.
+    if (geometry.width - 2 < Ops::kLanes || geometry.height < kLeastSweptHeight ||
+        !RowScratchServes(buffers, geometry.width)) {
         const int32_t count =
             CountCombs(CombCountJob{pass.source, geometry, job.comb_level, pass.buffers, nullptr});
         if (count > job.comb_count_limit) {

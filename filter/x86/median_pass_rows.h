@@ -851,8 +851,7 @@ int64_t RowMedianPass(const MedianPassJob& job) {
     }
     // Frames narrower than one block, and buffers that do not serve the
     // frame's width, go the plain way.
-    if (geometry.width - 2 < Ops::kLanes || job.buffers->row_scratch == nullptr ||
-        job.buffers->row_scratch_pitch < geometry.width) {
+    if (geometry.width - 2 < Ops::kLanes || !RowScratchServes(*job.buffers, geometry.width)) {
         return MedianPass(job, mode);
     }
     const int32_t d = kField ? kFieldRowStep : kProgressiveRowStep;
