@@ -738,10 +738,41 @@ void PrefetchNeighbourRows(const RowPassFrame& pass, int32_t row) {
     }
 }
 
+// What a row's sweep does for each block besides the pass, once the block's
+// second differences are in the ring: nothing, for the pass alone. A sweep
+// hands its work the blocks in runs of at most kBlocksPerRun, then calls
+// EndRun; the last block, which overlaps the one before, goes to Last.
+struct NoBlockWork {
+    static constexpr int32_t kBlocksPerRun = INT32_MAX;
+    void operator()(int32_t /*block*/) {}
+    void Last(int32_t /*block*/) {}
+    void EndRun() {}
+};
+
+// Hands a row's blocks to a block work alone, in the runs a sweep would.
+template <class BlockWork>
+void WorkEachBlock(const RowPassFrame& pass, BlockWork& work) {
+    constexpr int32_t kRun = BlockWork::kBlocksPerRun;
+    const int32_t full_blocks = pass.full_blocks;
+    // A copy the loop can keep in registers.
+    BlockWork local_work = work;
+    for (int32_t start = 0; start < full_blocks; start += kRun) {
+        const int32_t end = full_blocks - start > kRun ? start + kRun : full_blocks;
+        for (int32_t block = start; block < end; ++block) {
+            local_work(block);
+        }
+        local_work.EndRun();
+    }
+    if (pass.blocks > full_blocks) {
+        local_work.Last(full_blocks);
+    }
+    work = local_work;
+}
+
 // Copies row `row`, keeps its lumas, and as the stage says computes the
 // second differences of row - d and decides row - 2d, block by block.
-template <class Ops, Sweep kSweep, bool kWindow3x3>
-int64_t SweepRow(const RowPassFrame& pass, int32_t row) {
+template <class Ops, Sweep kSweep, bool kWindow3x3, class BlockWork>
+int64_t SweepRow(const RowPassFrame& pass, int32_t row, BlockWork& work) {
     const MedianPassJob& job = pass.job;
     const FrameGeometry& geometry = job.geometry;
     const int32_t d = pass.row_step;
@@ -761,22 +792,38 @@ int64_t SweepRow(const RowPassFrame& pass, int32_t row) {
     int32_t pending = 0;
     const Pixel* block_source = source + 1;
     Pixel* block_target = target + 1;
-    for (int32_t block = 0; block < full_blocks; ++block) {
-        SweepBlock<Ops, kSweep>(rings, block_source, block_target, block, masks, magnitude_limit, pending_blocks,
-                                pending);
-        block_source += Ops::kLanes;
-        block_target += Ops::kLanes;
+    // A copy the loop can keep in registers.
+    BlockWork local_work = work;
+    constexpr int32_t kRun = BlockWork::kBlocksPerRun;
+    for (int32_t start = 0; start < full_blocks; start += kRun) {
+        const int32_t end = full_blocks - start > kRun ? start + kRun : full_blocks;
+        for (int32_t block = start; block < end; ++block) {
+            SweepBlock<Ops, kSweep>(rings, block_source, block_target, block, masks, magnitude_limit,
+                                    pending_blocks, pending);
+            local_work(block);
+            block_source += Ops::kLanes;
+            block_target += Ops::kLanes;
+        }
+        local_work.EndRun();
     }
     if (pass.blocks > full_blocks) {
         SweepBlock<Ops, kSweep>(rings, source + pass.last_block_column, target + pass.last_block_column, full_blocks,
                                 masks, magnitude_limit, pending_blocks, pending);
+        local_work.Last(full_blocks);
     }
+    work = local_work;
     target[0] = source[0];
     target[geometry.width - 1] = source[geometry.width - 1];
     if (pending == 0) {
         return 0;
     }
     return DecidePendingBlocks<Ops, kWindow3x3>(pass, row - 2 * d, pending);
+}
+
+template <class Ops, Sweep kSweep, bool kWindow3x3>
+int64_t SweepRow(const RowPassFrame& pass, int32_t row) {
+    NoBlockWork work;
+    return SweepRow<Ops, kSweep, kWindow3x3>(pass, row, work);
 }
 
 // Whether any pixel can change at all with these thresholds and this size.
