@@ -108,24 +108,21 @@ template <class Ops>
     return Significant<Ops>(tests.level, Ops::LoadAligned(DiffsOf<Ops>(ring_row, block)));
 }
 
-template <class Ops>
-[[gnu::always_inline]] inline typename Ops::Vector UnsignedMin(typename Ops::Vector a, typename Ops::Vector b) {
-    return Ops::Sub(a, Ops::SubSaturateUnsigned(a, b));
-}
-
 // The lanes of one block of the run's centre row that count. The test is
 // skipped for a block with no lane where the centre and the rows two above
 // and below are all significant: an isolated impulse never is, so in a
 // progressive picture the branch is as good as never taken, where a test of
 // the centre alone would go either way for a block in five.
+// `newest` holds the block's second differences of the run's last row, as
+// the sweep has just computed them.
 template <class Ops>
 [[gnu::always_inline]] inline typename Ops::Vector CountBlock(const CountTests<Ops>& tests, const RunRows& run,
-                                                              int32_t block) {
+                                                              int32_t block, typename Ops::Vector newest) {
     using Vector = typename Ops::Vector;
     const Vector above = Ops::Magnitude(Ops::LoadAligned(DiffsOf<Ops>(run.rows[0], block)));
     const Vector middle = Ops::Magnitude(Ops::LoadAligned(DiffsOf<Ops>(run.rows[kRunCentre], block)));
-    const Vector below = Ops::Magnitude(Ops::LoadAligned(DiffsOf<Ops>(run.rows[kRunRows - 1], block)));
-    const Vector least = UnsignedMin<Ops>(UnsignedMin<Ops>(above, middle), below);
+    const Vector below = Ops::Magnitude(newest);
+    const Vector least = Ops::MinUnsigned(Ops::MinUnsigned(above, middle), below);
     if (Ops::IsZero(Ops::SubSaturateUnsigned(least, tests.magnitude_above))) {
         return tests.zero_counted;
     }
@@ -133,7 +130,7 @@ template <class Ops>
     const Vector keep =
         RunAlternates<Ops>(SignificantAt<Ops>(tests, run.rows[0], block), SignificantAt<Ops>(tests, run.rows[1], block),
                            centre, SignificantAt<Ops>(tests, run.rows[3], block),
-                           SignificantAt<Ops>(tests, run.rows[4], block));
+                           Significant<Ops>(tests.level, newest));
     return Counted<Ops>(tests.level, WrappingMagnitude<Ops>(Ops::And(keep, centre)));
 }
 
@@ -155,11 +152,11 @@ struct RowCount {
     static RowCount Make(const RowPassFrame& pass, const CountTests<Ops>& tests, int32_t row) {
         return RowCount{&tests, RunRowsFor(pass, row), Ops::Zero(), Ops::Zero()};
     }
-    [[gnu::always_inline]] void operator()(int32_t block) {
-        lane_counts = Ops::Sub(lane_counts, CountBlock<Ops>(*tests, run, block));
+    [[gnu::always_inline]] void operator()(int32_t block, Vector newest) {
+        lane_counts = Ops::Sub(lane_counts, CountBlock<Ops>(*tests, run, block, newest));
     }
-    void Last(int32_t block) {
-        const Vector last = Ops::And(CountBlock<Ops>(*tests, run, block), tests->last_block_lanes);
+    void Last(int32_t block, Vector newest) {
+        const Vector last = Ops::And(CountBlock<Ops>(*tests, run, block, newest), tests->last_block_lanes);
         total = Ops::AccumulateLanes(total, Ops::Sub(Ops::Zero(), last));
     }
     void EndRun() {
@@ -314,7 +311,7 @@ int64_t PassAndCountRow(const RowPassFrame& pass, const CountTests<Ops>& tests, 
                           : SweepRow<Ops, Sweep::kDifference, kWindow3x3>(pass, row, count);
     } else {
         replaced = PassRow<Ops, kWindow3x3>(pass, row, decide);
-        WorkEachBlock(pass, count);
+        WorkEachBlock<Ops>(pass, row, count);
     }
     comb_count += count.Sum();
     return replaced;

@@ -703,23 +703,26 @@ struct SweepRings {
 };
 
 template <class Ops, Sweep kSweep>
-[[gnu::always_inline]] inline void SweepBlock(const SweepRings& rings, const Pixel* source, Pixel* target,
+[[gnu::always_inline]] inline typename Ops::Vector SweepBlock(const SweepRings& rings, const Pixel* source, Pixel* target,
                                               int32_t block, const LumaMasks<Ops>& masks,
                                               typename Ops::Vector magnitude_limit, int32_t* pending_blocks,
                                               int32_t& pending) {
     const typename Ops::Vector bottom = CopyAndGatherLumas<Ops>(source, target, masks);
     Ops::StoreAligned(LumasOf<Ops>(rings.bottom, block), bottom);
+    typename Ops::Vector newest = Ops::Zero();
     if constexpr (kSweep != Sweep::kCopy) {
         // 2 * centre - above - below in 16-bit lanes: the wrap-around is
         // the definition's own.
         const typename Ops::Vector centre = Ops::LoadAligned(LumasOf<Ops>(rings.middle, block));
         const typename Ops::Vector outer = Ops::Add(Ops::LoadAligned(LumasOf<Ops>(rings.top, block)), bottom);
-        Ops::StoreAligned(DiffsOf<Ops>(rings.middle, block), Ops::Sub(Ops::Add(centre, centre), outer));
+        newest = Ops::Sub(Ops::Add(centre, centre), outer);
+        Ops::StoreAligned(DiffsOf<Ops>(rings.middle, block), newest);
     }
     if constexpr (kSweep == Sweep::kDifferenceDecide) {
         pending_blocks[pending] = block;
         pending += AnyLargeDifference<Ops>(DiffsOf<Ops>(rings.top, block), magnitude_limit) ? 1 : 0;
     }
+    return newest;
 }
 
 constexpr size_t kCacheLineBytes = 64;
@@ -739,19 +742,24 @@ void PrefetchNeighbourRows(const RowPassFrame& pass, int32_t row) {
 }
 
 // What a row's sweep does for each block besides the pass, once the block's
-// second differences are in the ring: nothing, for the pass alone. A sweep
+// second differences are in the ring: nothing, for the pass alone. It gets
+// the block's newest second differences, those of the row above the one
+// swept, as computed. A sweep
 // hands its work the blocks in runs of at most kBlocksPerRun, then calls
 // EndRun; the last block, which overlaps the one before, goes to Last.
 struct NoBlockWork {
     static constexpr int32_t kBlocksPerRun = INT32_MAX;
-    void operator()(int32_t /*block*/) {}
-    void Last(int32_t /*block*/) {}
+    template <class Vector>
+    void operator()(int32_t /*block*/, Vector /*newest*/) {}
+    template <class Vector>
+    void Last(int32_t /*block*/, Vector /*newest*/) {}
     void EndRun() {}
 };
 
 // Hands a row's blocks to a block work alone, in the runs a sweep would.
-template <class BlockWork>
-void WorkEachBlock(const RowPassFrame& pass, BlockWork& work) {
+template <class Ops, class BlockWork>
+void WorkEachBlock(const RowPassFrame& pass, int32_t row, BlockWork& work) {
+    const int16_t* const newest = RingRow(pass, row - pass.row_step + kRingRows);
     constexpr int32_t kRun = BlockWork::kBlocksPerRun;
     const int32_t full_blocks = pass.full_blocks;
     // A copy the loop can keep in registers.
@@ -759,12 +767,12 @@ void WorkEachBlock(const RowPassFrame& pass, BlockWork& work) {
     for (int32_t start = 0; start < full_blocks; start += kRun) {
         const int32_t end = full_blocks - start > kRun ? start + kRun : full_blocks;
         for (int32_t block = start; block < end; ++block) {
-            local_work(block);
+            local_work(block, Ops::LoadAligned(DiffsOf<Ops>(newest, block)));
         }
         local_work.EndRun();
     }
     if (pass.blocks > full_blocks) {
-        local_work.Last(full_blocks);
+        local_work.Last(full_blocks, Ops::LoadAligned(DiffsOf<Ops>(newest, full_blocks)));
     }
     work = local_work;
 }
@@ -798,18 +806,17 @@ int64_t SweepRow(const RowPassFrame& pass, int32_t row, BlockWork& work) {
     for (int32_t start = 0; start < full_blocks; start += kRun) {
         const int32_t end = full_blocks - start > kRun ? start + kRun : full_blocks;
         for (int32_t block = start; block < end; ++block) {
-            SweepBlock<Ops, kSweep>(rings, block_source, block_target, block, masks, magnitude_limit,
-                                    pending_blocks, pending);
-            local_work(block);
+            local_work(block, SweepBlock<Ops, kSweep>(rings, block_source, block_target, block, masks,
+                                                      magnitude_limit, pending_blocks, pending));
             block_source += Ops::kLanes;
             block_target += Ops::kLanes;
         }
         local_work.EndRun();
     }
     if (pass.blocks > full_blocks) {
-        SweepBlock<Ops, kSweep>(rings, source + pass.last_block_column, target + pass.last_block_column, full_blocks,
-                                masks, magnitude_limit, pending_blocks, pending);
-        local_work.Last(full_blocks);
+        local_work.Last(full_blocks, SweepBlock<Ops, kSweep>(rings, source + pass.last_block_column,
+                                                             target + pass.last_block_column, full_blocks, masks,
+                                                             magnitude_limit, pending_blocks, pending));
     }
     work = local_work;
     target[0] = source[0];
