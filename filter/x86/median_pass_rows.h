@@ -603,11 +603,12 @@ template <class Ops>
     const typename Ops::Vector small = Ops::Equal(Ops::SubSaturateUnsigned(magnitude, row.magnitude_limit), zero);
     const typename Ops::Vector above = Ops::LoadAligned(DiffsOf<Ops>(row.above, block));
     const typename Ops::Vector below = Ops::LoadAligned(DiffsOf<Ops>(row.below, block));
-    const typename Ops::Vector peak =
-        Ops::And(Ops::And(Ops::Greater(zero, above), Ops::Greater(centre, zero)), Ops::Greater(zero, below));
-    const typename Ops::Vector trough =
-        Ops::And(Ops::And(Ops::Greater(above, zero), Ops::Greater(zero, centre)), Ops::Greater(below, zero));
-    const typename Ops::Vector impulses = Ops::AndNot(small, Ops::Or(peak, trough));
+    // A lane alternates exactly when the upper halves of its products with
+    // the centre are both negative: a product is negative only for two
+    // non-zero values of opposite signs.
+    const typename Ops::Vector alternates =
+        Ops::SignMask(Ops::And(Ops::MultiplyHigh(above, centre), Ops::MultiplyHigh(centre, below)));
+    const typename Ops::Vector impulses = Ops::AndNot(small, alternates);
     if (block >= row.full_blocks) {
         return Ops::And(impulses, Ops::Load(row.last_block_lanes));
     }
