@@ -9,10 +9,10 @@
 // through the pass's own row sweep, which copies it, keeps its lumas and
 // second differences and decides the row two above; block by block, as
 // soon as a block's second differences are in the ring, the same loop (or,
-// in the 32-bit build, a second one over the ring) runs the count's
-// five-row test on the row three above, filtering the
-// differences by the level only in the few blocks that can hold a run. The
-// frame is read once. The count's blocks are the pass's, from column 1 with
+// in the 32-bit build with AVX2, a second one over the ring) runs the
+// count's five-row test on the row three above, filtering the differences
+// by the level only in the few blocks that can hold a run. The frame is
+// read once. The count's blocks are the pass's, from column 1 with
 // the last one overlapping the one before (its lanes masked); columns 0 and
 // width - 1, which the pass only copies, are counted by the reference
 // afterwards.
@@ -22,6 +22,7 @@
 // the target is left as scratch. A count well on its way past the limit
 // gives the pass up too (see LooksInterlaced).
 
+#include <cstddef>
 #include <cstdint>
 
 #include "filter/comb_detector.h"
@@ -289,10 +290,15 @@ int64_t PassRow(const RowPassFrame& pass, int32_t row, bool decide) {
 }
 
 // With sixteen vector registers the count runs within the sweep's loop. The
-// 32-bit build has eight, too few for both: there the joined loop spills
-// and is slower than the sweep followed by a loop of the count's own over
-// the ring, still in the cache.
-constexpr bool kCountWithinSweep = sizeof(void*) == sizeof(uint64_t);
+// 32-bit build has eight: there the joined loop spills, which still pays
+// with 16-byte vectors but not with 32-byte ones, whose spills go to a
+// realigned stack; with those the sweep is followed by a loop of the
+// count's own over the ring, still in the cache.
+constexpr bool kSixteenVectorRegisters = sizeof(void*) == sizeof(uint64_t);
+constexpr size_t kShortVectorBytes = 16;
+
+template <class Ops>
+constexpr bool kCountWithinSweep = kSixteenVectorRegisters || sizeof(typename Ops::Vector) <= kShortVectorBytes;
 
 // The pass's sweep of one row with the count's run test of the row three
 // above, from the first row whose sweep counts; adds the count to
@@ -306,7 +312,7 @@ int64_t PassAndCountRow(const RowPassFrame& pass, const CountTests<Ops>& tests, 
     }
     RowCount<Ops> count = RowCount<Ops>::Make(pass, tests, row);
     int64_t replaced = 0;
-    if constexpr (kCountWithinSweep) {
+    if constexpr (kCountWithinSweep<Ops>) {
         replaced = decide ? SweepRow<Ops, Sweep::kDifferenceDecide, kWindow3x3>(pass, row, count)
                           : SweepRow<Ops, Sweep::kDifference, kWindow3x3>(pass, row, count);
     } else {
