@@ -213,9 +213,12 @@ TEST_P(AgainstTheReference, DecodeAndEncodeMatchBitForBit) {
                 DecodePicture(format, converter, samples, image);
                 ASSERT_TRUE(image == expected_image) << "decoding, " << where;
                 const std::vector<Pixel> result = RandomlyChanged(image, seed, percent_changed);
-                std::vector<uint8_t> expected_output, output;
+                std::vector<uint8_t> expected_output;
                 testing::ReferenceEncodePicture(format, converter, samples, image.data(), result.data(),
                                                 expected_output);
+                // What a worker's buffer holds from its frame before, a
+                // little longer: every byte must be written again.
+                std::vector<uint8_t> output(samples.size() + 7, 0xEE);
                 EncodePicture(format, converter, samples, image.data(), result.data(), output);
                 ASSERT_TRUE(output == expected_output) << "encoding, " << where;
                 ASSERT_FALSE(output == samples) << "the changes reached no sample, " << where;
