@@ -50,12 +50,13 @@ void ConversionAgainstFilter(benchmark::State& bench) {
     NullServices services;
     std::vector<Pixel> decoded, current, work(static_cast<std::size_t>(format.width) * format.height);
     std::vector<uint8_t> output;
-    double conversion_seconds = 0;
+    double decode_seconds = 0;
+    double encode_seconds = 0;
     double filter_seconds = 0;
     for (auto _ : bench) {
         auto start = std::chrono::steady_clock::now();
         DecodePicture(format, converter, samples, decoded);
-        conversion_seconds += Seconds(start);
+        decode_seconds += Seconds(start);
         current = decoded;
         FrameBuffers frame{current.data(), work.data(), FilterGeometry(format), 1, 3};
         start = std::chrono::steady_clock::now();
@@ -63,11 +64,14 @@ void ConversionAgainstFilter(benchmark::State& bench) {
         filter_seconds += Seconds(start);
         start = std::chrono::steady_clock::now();
         EncodePicture(format, converter, samples, decoded.data(), frame.current_image, output);
-        conversion_seconds += Seconds(start);
+        encode_seconds += Seconds(start);
         benchmark::DoNotOptimize(output.data());
     }
+    const double conversion_seconds = decode_seconds + encode_seconds;
     bench.counters["conversion_share"] = conversion_seconds / (conversion_seconds + filter_seconds);
     bench.counters["x_filter"] = conversion_seconds / filter_seconds;
+    bench.counters["decode_x_filter"] = decode_seconds / filter_seconds;
+    bench.counters["encode_x_filter"] = encode_seconds / filter_seconds;
 }
 BENCHMARK(ConversionAgainstFilter)->Unit(benchmark::kMillisecond);
 

@@ -151,32 +151,61 @@ void StoreBlended(__m128i samples, __m128i keep_words, uint8_t* row) {
     }
 }
 
-// Eight pixels at a time, without a branch per pixel: a frame with many
-// changes costs no more per block than one with a few.
+// Eight pixels without a branch per pixel: a block with many changes costs
+// no more than one with a few. Returns whether any of them changed.
+template <typename Sample>
+bool EncodeBlock(const Pixel* decoded, const Pixel* result, int32_t x, const SampleScale& scale, uint8_t* luma_row,
+                 uint8_t* cb_marks, uint8_t* cr_marks) {
+    const auto* before = reinterpret_cast<const __m128i*>(decoded + x);
+    const auto* after = reinterpret_cast<const __m128i*>(result + x);
+    const __m128i result_parts[kComponents] = {_mm_loadu_si128(after), _mm_loadu_si128(after + 1),
+                                               _mm_loadu_si128(after + 2)};
+    const __m128i equal_parts[kComponents] = {_mm_cmpeq_epi16(_mm_loadu_si128(before), result_parts[0]),
+                                              _mm_cmpeq_epi16(_mm_loadu_si128(before + 1), result_parts[1]),
+                                              _mm_cmpeq_epi16(_mm_loadu_si128(before + 2), result_parts[2])};
+    constexpr int kAllEqual = 0xFFFF;
+    if (_mm_movemask_epi8(_mm_and_si128(equal_parts[0], _mm_and_si128(equal_parts[1], equal_parts[2]))) ==
+        kAllEqual) {
+        return false;
+    }
+    const __m256i lumas = _mm256_cvtepi16_epi32(Gather(result_parts, 0));
+    StoreBlended<Sample>(SamplesFromFilter<kLumaWhiteShift>(lumas, scale), Gather(equal_parts, 0),
+                         luma_row + static_cast<std::size_t>(x) * sizeof(Sample));
+    MarkChanged(Gather(equal_parts, 1), cb_marks + x);
+    MarkChanged(Gather(equal_parts, 2), cr_marks + x);
+    return true;
+}
+
+constexpr int32_t kWidePixels = 16;  // three 256-bit vectors of pixels
+
+// Whether sixteen pixels are all as decoding gave them.
+bool SameWideBlock(const Pixel* decoded, const Pixel* result) {
+    const auto* a = reinterpret_cast<const __m256i*>(decoded);
+    const auto* b = reinterpret_cast<const __m256i*>(result);
+    const __m256i first = _mm256_cmpeq_epi16(_mm256_loadu_si256(a), _mm256_loadu_si256(b));
+    const __m256i second = _mm256_cmpeq_epi16(_mm256_loadu_si256(a + 1), _mm256_loadu_si256(b + 1));
+    const __m256i third = _mm256_cmpeq_epi16(_mm256_loadu_si256(a + 2), _mm256_loadu_si256(b + 2));
+    constexpr int kAllEqual = -1;
+    return _mm256_movemask_epi8(_mm256_and_si256(first, _mm256_and_si256(second, third))) == kAllEqual;
+}
+
+// Most of a frame is left alone by the filter, so sixteen pixels are
+// passed over with one comparison; a block of them with a change goes on
+// in halves of eight.
 template <typename Sample>
 bool EncodeRowAvx2(const Pixel* decoded, const Pixel* result, int32_t width, const SampleScale& scale,
                    uint8_t* luma_row, uint8_t* cb_marks, uint8_t* cr_marks) {
     bool any = false;
     int32_t x = 0;
-    for (; x + kInterleavePixels <= width; x += kInterleavePixels) {
-        const auto* before = reinterpret_cast<const __m128i*>(decoded + x);
-        const auto* after = reinterpret_cast<const __m128i*>(result + x);
-        const __m128i result_parts[kComponents] = {_mm_loadu_si128(after), _mm_loadu_si128(after + 1),
-                                                   _mm_loadu_si128(after + 2)};
-        const __m128i equal_parts[kComponents] = {_mm_cmpeq_epi16(_mm_loadu_si128(before), result_parts[0]),
-                                                  _mm_cmpeq_epi16(_mm_loadu_si128(before + 1), result_parts[1]),
-                                                  _mm_cmpeq_epi16(_mm_loadu_si128(before + 2), result_parts[2])};
-        constexpr int kAllEqual = 0xFFFF;
-        if (_mm_movemask_epi8(_mm_and_si128(equal_parts[0], _mm_and_si128(equal_parts[1], equal_parts[2]))) ==
-            kAllEqual) {
+    for (; x + kWidePixels <= width; x += kWidePixels) {
+        if (SameWideBlock(decoded + x, result + x)) {
             continue;
         }
-        any = true;
-        const __m256i lumas = _mm256_cvtepi16_epi32(Gather(result_parts, 0));
-        StoreBlended<Sample>(SamplesFromFilter<kLumaWhiteShift>(lumas, scale), Gather(equal_parts, 0),
-                           luma_row + static_cast<std::size_t>(x) * sizeof(Sample));
-        MarkChanged(Gather(equal_parts, 1), cb_marks + x);
-        MarkChanged(Gather(equal_parts, 2), cr_marks + x);
+        any = EncodeBlock<Sample>(decoded, result, x, scale, luma_row, cb_marks, cr_marks) || any;
+        any = EncodeBlock<Sample>(decoded, result, x + kInterleavePixels, scale, luma_row, cb_marks, cr_marks) || any;
+    }
+    for (; x + kInterleavePixels <= width; x += kInterleavePixels) {
+        any = EncodeBlock<Sample>(decoded, result, x, scale, luma_row, cb_marks, cr_marks) || any;
     }
     return rows::EncodeRowFrom<Sample>(decoded, result, x, width, scale, luma_row, cb_marks, cr_marks) || any;
 }

@@ -158,9 +158,8 @@ std::vector<ReferenceCase> ReferenceCases() {
             // Odd heights leave a chroma row over one pixel row only.
             cases.push_back({format, level, {1, 35, 36}, 17});
             cases.push_back({format, level, {36}, 18});
-        }
-        for (const int format : {0, 4, 5, 6, 8, 9, 10, 12}) {
-            cases.push_back({testing::AcceptedFormats()[static_cast<std::size_t>(format)], level, EveryTailWidth(), 5});
+            cases.push_back({format, level, {1}, 1});
+            cases.push_back({format, level, EveryTailWidth(), 5});
         }
     }
     return cases;
