@@ -57,10 +57,97 @@ __m128i Shuffle(__m128i words, const std::array<uint8_t, 16>& indices) {
     return _mm_shuffle_epi8(words, _mm_loadu_si128(reinterpret_cast<const __m128i*>(indices.data())));
 }
 
+// Sixteen pixels are three 256-bit vectors. A byte shuffle stays within
+// each 128-bit half, so every half of the output takes its words from a
+// half that holds the pixels it needs: luma (and 4:4:4 chroma) of pixels 0
+// to 7 in both halves for the first vector, 0 to 7 and 8 to 15 for the
+// second, 8 to 15 in both for the third; subsampled chroma covers all
+// sixteen pixels in one half, repeated in both.
+constexpr int32_t kWidePixelsPerStep = 16;
+constexpr int32_t kHalves = 2;
+constexpr int32_t kPixelsPerHalfSource = 8;
+
+using WideShuffleTable = std::array<std::array<std::array<uint8_t, 32>, kComponents>, kComponents>;
+
+constexpr WideShuffleTable MakeWideShuffles(int32_t shift_x) {
+    WideShuffleTable table{};
+    for (int32_t part = 0; part < kComponents; ++part) {
+        for (int32_t half = 0; half < kHalves; ++half) {
+            const int32_t global_half = part * kHalves + half;
+            const int32_t base_pixel = global_half < kComponents ? 0 : kPixelsPerHalfSource;
+            for (int32_t component = 0; component < kComponents; ++component) {
+                for (int32_t slot = 0; slot < kWordsPerVector; ++slot) {
+                    const int32_t word = global_half * kWordsPerVector + slot;
+                    const int32_t pixel = word / kComponents;
+                    const bool ours = word % kComponents == component;
+                    const bool split = component == 0 || shift_x == 0;
+                    const int32_t source = split ? pixel - base_pixel : pixel >> shift_x;
+                    const int32_t at = half * 16 + 2 * slot;
+                    table[part][component][at] = ours ? static_cast<uint8_t>(2 * source) : kZeroByte;
+                    table[part][component][at + 1] = ours ? static_cast<uint8_t>(2 * source + 1) : kZeroByte;
+                }
+            }
+        }
+    }
+    return table;
+}
+
+template <int32_t kShiftX>
+constexpr WideShuffleTable kWideShuffles = MakeWideShuffles(kShiftX);
+
+// The three source vectors of one component of sixteen pixels from pixel
+// x on, as MakeWideShuffles expects them.
+struct WideSources {
+    __m256i parts[kComponents];
+};
+
+WideSources SplitSources(const int16_t* words) {
+    const auto* low = reinterpret_cast<const __m128i*>(words);
+    const auto* high = reinterpret_cast<const __m128i*>(words + kPixelsPerHalfSource);
+    return WideSources{{_mm256_broadcastsi128_si256(_mm_loadu_si128(low)),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words)),
+                        _mm256_broadcastsi128_si256(_mm_loadu_si128(high))}};
+}
+
+template <int32_t kShiftX>
+WideSources ChromaSources(const int16_t* chroma, int32_t x) {
+    const int16_t* first = chroma + (x >> kShiftX);
+    if constexpr (kShiftX == 0) {
+        return SplitSources(first);
+    } else {
+        __m256i repeated;
+        if constexpr (kShiftX == 1) {
+            repeated = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(first)));
+        } else {
+            int64_t four;
+            std::memcpy(&four, first, sizeof(four));
+            repeated = _mm256_set1_epi64x(four);
+        }
+        return WideSources{{repeated, repeated, repeated}};
+    }
+}
+
+__m256i WideShuffle(__m256i words, const std::array<uint8_t, 32>& indices) {
+    return _mm256_shuffle_epi8(words, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(indices.data())));
+}
+
 template <int32_t kShiftX>
 void InterleaveAvx2(const int16_t* luma, const int16_t* cb, const int16_t* cr, int32_t width, Pixel* pixels) {
-    const ShuffleTable& shuffles = kShuffles<kShiftX>;
+    const WideShuffleTable& wide = kWideShuffles<kShiftX>;
     int32_t x = 0;
+    for (; x + kWidePixelsPerStep <= width; x += kWidePixelsPerStep) {
+        const WideSources sources[kComponents] = {SplitSources(luma + x), ChromaSources<kShiftX>(cb, x),
+                                                  ChromaSources<kShiftX>(cr, x)};
+        auto* out = reinterpret_cast<__m256i*>(pixels + x);
+        for (int32_t part = 0; part < kComponents; ++part) {
+            const __m256i vector =
+                _mm256_or_si256(WideShuffle(sources[0].parts[part], wide[part][0]),
+                                _mm256_or_si256(WideShuffle(sources[1].parts[part], wide[part][1]),
+                                                WideShuffle(sources[2].parts[part], wide[part][2])));
+            _mm256_storeu_si256(out + part, vector);
+        }
+    }
+    const ShuffleTable& shuffles = kShuffles<kShiftX>;
     for (; x + kInterleavePixels <= width; x += kInterleavePixels) {
         const __m128i words[kComponents] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(luma + x)),
                                             LoadChroma<kShiftX>(cb, x), LoadChroma<kShiftX>(cr, x)};
