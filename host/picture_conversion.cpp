@@ -1,7 +1,6 @@
 #include "host/picture_conversion.h"
 
 #include <algorithm>
-#include <cstring>
 #include <stdexcept>
 
 #include "host/pixel_rows.h"
@@ -83,55 +82,41 @@ public:
     // One scan of every pixel row finds the changed pixels; a changed luma
     // gets its sample at once, changed colour differences are marked, and a
     // chroma sample is encoded once the last pixel row it covers is done.
-    // Each row of output samples starts as a copy of the input's row, made
-    // just before it is encoded, while it is still in the cache; what the
-    // conversion does not cover (an alpha plane) is copied as it came.
-    void Encode(const uint8_t* input, const Pixel* decoded, const Pixel* result, uint8_t* samples,
-                std::size_t frame_bytes) const {
+    void Encode(const Pixel* decoded, const Pixel* result, uint8_t* samples) const {
         ChromaMarks marks(format_.width);
-        std::size_t encoded_bytes = LumaPlaneBytes(format_);
         if constexpr (!kChroma) {
             for (int32_t y = 0; y < format_.height; ++y) {
-                EncodeRow(input, decoded, result, y, samples, marks);
+                EncodeRow(decoded, result, y, samples, marks);
             }
-        } else {
-            const std::size_t cb_offset = LumaPlaneBytes(format_);
-            const std::size_t cr_offset = cb_offset + ChromaPlaneBytes(format_);
-            encoded_bytes = cr_offset + ChromaPlaneBytes(format_);
-            for (int32_t cy = 0; cy < ChromaHeight(format_); ++cy) {
-                const CoveredRows covered = Covered(format_, cy);
-                bool any = false;
-                for (int32_t y = covered.begin; y < covered.end; ++y) {
-                    any = EncodeRow(input, decoded, result, y, samples, marks) || any;
-                }
-                const std::size_t chroma_row = static_cast<std::size_t>(cy) * chroma_row_bytes_;
-                std::memcpy(samples + cb_offset + chroma_row, input + cb_offset + chroma_row, chroma_row_bytes_);
-                std::memcpy(samples + cr_offset + chroma_row, input + cr_offset + chroma_row, chroma_row_bytes_);
-                if (any) {
-                    const PixelRowKernels::AverageChroma average =
-                        converter_.rows().average_chroma[sizeof(Sample) - 1][kShiftX];
-                    average(result + Offset(covered.begin, format_.width), covered.end - covered.begin,
-                            format_.width, converter_.chroma_scale(), marks.cb.data(), marks.cr.data(),
-                            samples + cb_offset + chroma_row, samples + cr_offset + chroma_row);
-                    marks.Clear();
-                }
+            return;
+        }
+        uint8_t* cb_plane = samples + LumaPlaneBytes(format_);
+        uint8_t* cr_plane = cb_plane + ChromaPlaneBytes(format_);
+        for (int32_t cy = 0; cy < ChromaHeight(format_); ++cy) {
+            const CoveredRows covered = Covered(format_, cy);
+            bool any = false;
+            for (int32_t y = covered.begin; y < covered.end; ++y) {
+                any = EncodeRow(decoded, result, y, samples, marks) || any;
+            }
+            if (any) {
+                const PixelRowKernels::AverageChroma average =
+                    converter_.rows().average_chroma[sizeof(Sample) - 1][kShiftX];
+                average(result + Offset(covered.begin, format_.width), covered.end - covered.begin, format_.width,
+                        converter_.chroma_scale(), marks.cb.data(), marks.cr.data(),
+                        cb_plane + cy * chroma_row_bytes_, cr_plane + cy * chroma_row_bytes_);
+                marks.Clear();
             }
         }
-        std::memcpy(samples + encoded_bytes, input + encoded_bytes, frame_bytes - encoded_bytes);
     }
 
 private:
     Pixel* Row(Pixel* image, int32_t y) const { return image + Offset(y, format_.width); }
 
-    bool EncodeRow(const uint8_t* input, const Pixel* decoded, const Pixel* result, int32_t y, uint8_t* samples,
-                   ChromaMarks& marks) const {
+    bool EncodeRow(const Pixel* decoded, const Pixel* result, int32_t y, uint8_t* samples, ChromaMarks& marks) const {
         const std::size_t at = Offset(y, format_.width);
-        const std::size_t row_start = static_cast<std::size_t>(y) * luma_row_bytes_;
-        uint8_t* luma_row = samples + row_start;
-        std::memcpy(luma_row, input + row_start, luma_row_bytes_);
         const PixelRowKernels::EncodeRow encode = converter_.rows().encode_row[sizeof(Sample) - 1];
-        return encode(decoded + at, result + at, format_.width, converter_.luma_scale(), luma_row, marks.cb.data(),
-                      marks.cr.data());
+        return encode(decoded + at, result + at, format_.width, converter_.luma_scale(), samples + y * luma_row_bytes_,
+                      marks.cb.data(), marks.cr.data());
     }
 
     const VideoFormat& format_;
@@ -189,12 +174,9 @@ void EncodePicture(const VideoFormat& format, const SampleConverter& converter,
                    const std::vector<uint8_t>& input_samples, const Pixel* decoded, const Pixel* result,
                    std::vector<uint8_t>& output_samples) {
     RequireWholeFrame(format, input_samples);
-    // Every byte is written below, so a buffer kept from the frame before
-    // is neither cleared nor copied first.
-    output_samples.resize(input_samples.size());
-    WithCodec(format, converter, [&](const auto& codec) {
-        codec.Encode(input_samples.data(), decoded, result, output_samples.data(), input_samples.size());
-    });
+    output_samples = input_samples;
+    WithCodec(format, converter,
+              [&](const auto& codec) { codec.Encode(decoded, result, output_samples.data()); });
 }
 
 }  // namespace medianfilter::host

@@ -57,97 +57,10 @@ __m128i Shuffle(__m128i words, const std::array<uint8_t, 16>& indices) {
     return _mm_shuffle_epi8(words, _mm_loadu_si128(reinterpret_cast<const __m128i*>(indices.data())));
 }
 
-// Sixteen pixels are three 256-bit vectors. A byte shuffle stays within
-// each 128-bit half, so every half of the output takes its words from a
-// half that holds the pixels it needs: luma (and 4:4:4 chroma) of pixels 0
-// to 7 in both halves for the first vector, 0 to 7 and 8 to 15 for the
-// second, 8 to 15 in both for the third; subsampled chroma covers all
-// sixteen pixels in one half, repeated in both.
-constexpr int32_t kWidePixelsPerStep = 16;
-constexpr int32_t kHalves = 2;
-constexpr int32_t kPixelsPerHalfSource = 8;
-
-using WideShuffleTable = std::array<std::array<std::array<uint8_t, 32>, kComponents>, kComponents>;
-
-constexpr WideShuffleTable MakeWideShuffles(int32_t shift_x) {
-    WideShuffleTable table{};
-    for (int32_t part = 0; part < kComponents; ++part) {
-        for (int32_t half = 0; half < kHalves; ++half) {
-            const int32_t global_half = part * kHalves + half;
-            const int32_t base_pixel = global_half < kComponents ? 0 : kPixelsPerHalfSource;
-            for (int32_t component = 0; component < kComponents; ++component) {
-                for (int32_t slot = 0; slot < kWordsPerVector; ++slot) {
-                    const int32_t word = global_half * kWordsPerVector + slot;
-                    const int32_t pixel = word / kComponents;
-                    const bool ours = word % kComponents == component;
-                    const bool split = component == 0 || shift_x == 0;
-                    const int32_t source = split ? pixel - base_pixel : pixel >> shift_x;
-                    const int32_t at = half * 16 + 2 * slot;
-                    table[part][component][at] = ours ? static_cast<uint8_t>(2 * source) : kZeroByte;
-                    table[part][component][at + 1] = ours ? static_cast<uint8_t>(2 * source + 1) : kZeroByte;
-                }
-            }
-        }
-    }
-    return table;
-}
-
-template <int32_t kShiftX>
-constexpr WideShuffleTable kWideShuffles = MakeWideShuffles(kShiftX);
-
-// The three source vectors of one component of sixteen pixels from pixel
-// x on, as MakeWideShuffles expects them.
-struct WideSources {
-    __m256i parts[kComponents];
-};
-
-WideSources SplitSources(const int16_t* words) {
-    const auto* low = reinterpret_cast<const __m128i*>(words);
-    const auto* high = reinterpret_cast<const __m128i*>(words + kPixelsPerHalfSource);
-    return WideSources{{_mm256_broadcastsi128_si256(_mm_loadu_si128(low)),
-                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words)),
-                        _mm256_broadcastsi128_si256(_mm_loadu_si128(high))}};
-}
-
-template <int32_t kShiftX>
-WideSources ChromaSources(const int16_t* chroma, int32_t x) {
-    const int16_t* first = chroma + (x >> kShiftX);
-    if constexpr (kShiftX == 0) {
-        return SplitSources(first);
-    } else {
-        __m256i repeated;
-        if constexpr (kShiftX == 1) {
-            repeated = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(first)));
-        } else {
-            int64_t four;
-            std::memcpy(&four, first, sizeof(four));
-            repeated = _mm256_set1_epi64x(four);
-        }
-        return WideSources{{repeated, repeated, repeated}};
-    }
-}
-
-__m256i WideShuffle(__m256i words, const std::array<uint8_t, 32>& indices) {
-    return _mm256_shuffle_epi8(words, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(indices.data())));
-}
-
 template <int32_t kShiftX>
 void InterleaveAvx2(const int16_t* luma, const int16_t* cb, const int16_t* cr, int32_t width, Pixel* pixels) {
-    const WideShuffleTable& wide = kWideShuffles<kShiftX>;
-    int32_t x = 0;
-    for (; x + kWidePixelsPerStep <= width; x += kWidePixelsPerStep) {
-        const WideSources sources[kComponents] = {SplitSources(luma + x), ChromaSources<kShiftX>(cb, x),
-                                                  ChromaSources<kShiftX>(cr, x)};
-        auto* out = reinterpret_cast<__m256i*>(pixels + x);
-        for (int32_t part = 0; part < kComponents; ++part) {
-            const __m256i vector =
-                _mm256_or_si256(WideShuffle(sources[0].parts[part], wide[part][0]),
-                                _mm256_or_si256(WideShuffle(sources[1].parts[part], wide[part][1]),
-                                                WideShuffle(sources[2].parts[part], wide[part][2])));
-            _mm256_storeu_si256(out + part, vector);
-        }
-    }
     const ShuffleTable& shuffles = kShuffles<kShiftX>;
+    int32_t x = 0;
     for (; x + kInterleavePixels <= width; x += kInterleavePixels) {
         const __m128i words[kComponents] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(luma + x)),
                                             LoadChroma<kShiftX>(cb, x), LoadChroma<kShiftX>(cr, x)};
@@ -238,61 +151,32 @@ void StoreBlended(__m128i samples, __m128i keep_words, uint8_t* row) {
     }
 }
 
-// Eight pixels without a branch per pixel: a block with many changes costs
-// no more than one with a few. Returns whether any of them changed.
-template <typename Sample>
-bool EncodeBlock(const Pixel* decoded, const Pixel* result, int32_t x, const SampleScale& scale, uint8_t* luma_row,
-                 uint8_t* cb_marks, uint8_t* cr_marks) {
-    const auto* before = reinterpret_cast<const __m128i*>(decoded + x);
-    const auto* after = reinterpret_cast<const __m128i*>(result + x);
-    const __m128i result_parts[kComponents] = {_mm_loadu_si128(after), _mm_loadu_si128(after + 1),
-                                               _mm_loadu_si128(after + 2)};
-    const __m128i equal_parts[kComponents] = {_mm_cmpeq_epi16(_mm_loadu_si128(before), result_parts[0]),
-                                              _mm_cmpeq_epi16(_mm_loadu_si128(before + 1), result_parts[1]),
-                                              _mm_cmpeq_epi16(_mm_loadu_si128(before + 2), result_parts[2])};
-    constexpr int kAllEqual = 0xFFFF;
-    if (_mm_movemask_epi8(_mm_and_si128(equal_parts[0], _mm_and_si128(equal_parts[1], equal_parts[2]))) ==
-        kAllEqual) {
-        return false;
-    }
-    const __m256i lumas = _mm256_cvtepi16_epi32(Gather(result_parts, 0));
-    StoreBlended<Sample>(SamplesFromFilter<kLumaWhiteShift>(lumas, scale), Gather(equal_parts, 0),
-                         luma_row + static_cast<std::size_t>(x) * sizeof(Sample));
-    MarkChanged(Gather(equal_parts, 1), cb_marks + x);
-    MarkChanged(Gather(equal_parts, 2), cr_marks + x);
-    return true;
-}
-
-constexpr int32_t kWidePixels = 16;  // three 256-bit vectors of pixels
-
-// Whether sixteen pixels are all as decoding gave them.
-bool SameWideBlock(const Pixel* decoded, const Pixel* result) {
-    const auto* a = reinterpret_cast<const __m256i*>(decoded);
-    const auto* b = reinterpret_cast<const __m256i*>(result);
-    const __m256i first = _mm256_cmpeq_epi16(_mm256_loadu_si256(a), _mm256_loadu_si256(b));
-    const __m256i second = _mm256_cmpeq_epi16(_mm256_loadu_si256(a + 1), _mm256_loadu_si256(b + 1));
-    const __m256i third = _mm256_cmpeq_epi16(_mm256_loadu_si256(a + 2), _mm256_loadu_si256(b + 2));
-    constexpr int kAllEqual = -1;
-    return _mm256_movemask_epi8(_mm256_and_si256(first, _mm256_and_si256(second, third))) == kAllEqual;
-}
-
-// Most of a frame is left alone by the filter, so sixteen pixels are
-// passed over with one comparison; a block of them with a change goes on
-// in halves of eight.
+// Eight pixels at a time, without a branch per pixel: a frame with many
+// changes costs no more per block than one with a few.
 template <typename Sample>
 bool EncodeRowAvx2(const Pixel* decoded, const Pixel* result, int32_t width, const SampleScale& scale,
                    uint8_t* luma_row, uint8_t* cb_marks, uint8_t* cr_marks) {
     bool any = false;
     int32_t x = 0;
-    for (; x + kWidePixels <= width; x += kWidePixels) {
-        if (SameWideBlock(decoded + x, result + x)) {
+    for (; x + kInterleavePixels <= width; x += kInterleavePixels) {
+        const auto* before = reinterpret_cast<const __m128i*>(decoded + x);
+        const auto* after = reinterpret_cast<const __m128i*>(result + x);
+        const __m128i result_parts[kComponents] = {_mm_loadu_si128(after), _mm_loadu_si128(after + 1),
+                                                   _mm_loadu_si128(after + 2)};
+        const __m128i equal_parts[kComponents] = {_mm_cmpeq_epi16(_mm_loadu_si128(before), result_parts[0]),
+                                                  _mm_cmpeq_epi16(_mm_loadu_si128(before + 1), result_parts[1]),
+                                                  _mm_cmpeq_epi16(_mm_loadu_si128(before + 2), result_parts[2])};
+        constexpr int kAllEqual = 0xFFFF;
+        if (_mm_movemask_epi8(_mm_and_si128(equal_parts[0], _mm_and_si128(equal_parts[1], equal_parts[2]))) ==
+            kAllEqual) {
             continue;
         }
-        any = EncodeBlock<Sample>(decoded, result, x, scale, luma_row, cb_marks, cr_marks) || any;
-        any = EncodeBlock<Sample>(decoded, result, x + kInterleavePixels, scale, luma_row, cb_marks, cr_marks) || any;
-    }
-    for (; x + kInterleavePixels <= width; x += kInterleavePixels) {
-        any = EncodeBlock<Sample>(decoded, result, x, scale, luma_row, cb_marks, cr_marks) || any;
+        any = true;
+        const __m256i lumas = _mm256_cvtepi16_epi32(Gather(result_parts, 0));
+        StoreBlended<Sample>(SamplesFromFilter<kLumaWhiteShift>(lumas, scale), Gather(equal_parts, 0),
+                           luma_row + static_cast<std::size_t>(x) * sizeof(Sample));
+        MarkChanged(Gather(equal_parts, 1), cb_marks + x);
+        MarkChanged(Gather(equal_parts, 2), cr_marks + x);
     }
     return rows::EncodeRowFrom<Sample>(decoded, result, x, width, scale, luma_row, cb_marks, cr_marks) || any;
 }
@@ -327,7 +211,8 @@ public:
 
     // Eight samples in 32-bit lanes to their filter values, in 32-bit lanes.
     __m256i Values(__m256i samples) const {
-        const __m256i scaled = _mm256_sll_epi32(_mm256_sub_epi32(_mm256_min_epi32(samples, max_sample_), origin_), shift_);
+        const __m256i clipped = _mm256_min_epi32(samples, max_sample_);
+        const __m256i scaled = _mm256_sll_epi32(_mm256_sub_epi32(clipped, origin_), shift_);
         const __m256i magnitude = _mm256_add_epi32(_mm256_abs_epi32(scaled), half_);
         const __m256i quotient = _mm256_cvttps_epi32(
             _mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(magnitude), reciprocal_), lift_));
@@ -362,7 +247,8 @@ void DecodeSamplesAvx2(const uint8_t* row, int32_t count, const SampleDecoding& 
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(values + x), packed);
     }
     for (; x + kDecodeBlock <= count; x += kDecodeBlock) {
-        const __m256i value = division.Values(LoadSamples<Sample>(row + static_cast<std::size_t>(x) * sizeof(Sample)));
+        const uint8_t* at = row + static_cast<std::size_t>(x) * sizeof(Sample);
+        const __m256i value = division.Values(LoadSamples<Sample>(at));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(values + x),
                          _mm_packs_epi32(_mm256_castsi256_si128(value), _mm256_extracti128_si256(value, 1)));
     }
