@@ -233,8 +233,40 @@ private:
 constexpr int32_t kWideDecodeBlock = 16;
 constexpr int32_t kPackedHalvesInOrder = 0xD8;  // 64-bit blocks 0, 2, 1, 3
 
+// Sixteen samples in 16-bit lanes per step, where the decoding has a
+// multiplier that is exact for every sample; returns the first sample left
+// to the plain loop. Two-byte samples are clipped first, as the table
+// clips stray high bits.
+template <typename Sample>
+int32_t DecodeWords(const uint8_t* row, int32_t count, const SampleDecoding& decoding, int16_t* values) {
+    const __m256i origin = _mm256_set1_epi16(static_cast<int16_t>(decoding.origin));
+    const __m256i max_sample = _mm256_set1_epi16(static_cast<int16_t>(static_cast<uint16_t>(decoding.max_sample)));
+    const __m256i multiplier = _mm256_set1_epi16(static_cast<int16_t>(decoding.word.multiplier));
+    const __m128i pre_shift = _mm_cvtsi32_si128(decoding.word.pre_shift);
+    int32_t x = 0;
+    for (; x + kWideDecodeBlock <= count; x += kWideDecodeBlock) {
+        __m256i samples;
+        if constexpr (sizeof(Sample) == 1) {
+            samples = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)));
+        } else {
+            const auto* at = reinterpret_cast<const __m256i*>(row + static_cast<std::size_t>(x) * sizeof(Sample));
+            samples = _mm256_min_epu16(_mm256_loadu_si256(at), max_sample);
+        }
+        const __m256i offset = _mm256_sub_epi16(samples, origin);
+        const __m256i shifted = _mm256_sll_epi16(_mm256_abs_epi16(offset), pre_shift);
+        const __m256i magnitude = _mm256_mulhrs_epi16(shifted, multiplier);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(values + x), _mm256_sign_epi16(magnitude, offset));
+    }
+    return x;
+}
+
 template <typename Sample>
 void DecodeSamplesAvx2(const uint8_t* row, int32_t count, const SampleDecoding& decoding, int16_t* values) {
+    if (decoding.word.multiplier != 0) {
+        const int32_t rest = DecodeWords<Sample>(row, count, decoding, values);
+        rows::DecodeSamplesFrom<Sample>(row, rest, count, decoding, values);
+        return;
+    }
     const SampleDivision division(decoding);
     int32_t x = 0;
     for (; x + kWideDecodeBlock <= count; x += kWideDecodeBlock) {
