@@ -28,7 +28,7 @@ struct SampleScale {
 // of vector units computes it: with a = |sample - origin|, the value is
 // ((a << pre_shift) * multiplier + 2^14) >> 15, its sign put back after.
 // A multiplier of 0 where no 16-bit multiplier gives every sample's value,
-// which is the case beyond nine bits.
+// as for luma beyond eight bits and for anything at sixteen.
 struct WordDivision {
     int32_t multiplier;
     int32_t pre_shift;
