@@ -280,6 +280,34 @@ TEST_P(CountAndPassLevel, CombsAtTheTopOnlyStillGetTheWholePass) {
     }
 }
 
+// Columns holding a run of alternating second differences whose centre
+// wraps to -32768 (lumas 16384, 0, 16384): the count narrows that magnitude
+// back to 16 bits, so at most levels the centre is not counted while the
+// rest of the run is. Columns 0 and width - 1 are counted apart from the
+// sweep, column 5 within it.
+TEST_P(CountAndPassLevel, WrappedDifferencesCountAsTheReferenceInEdgeAndInnerColumns) {
+    constexpr std::array<int16_t, 9> kRunLumas = {0, 8000, 8000, 16384, 0, 16384, 8000, 8000, 0};
+    constexpr int32_t kRunTop = 5;
+    const FrameGeometry geometry{37, 20, 40};
+    int32_t failures = 0;
+    for (const int32_t level : {750, 0, -32768, -32769}) {
+        FusedImages images(geometry, Content::kFlat, 41, 120, Placement::kFlush);
+        for (const int32_t x : {0, 5, geometry.width - 1}) {
+            for (size_t i = 0; i < kRunLumas.size(); ++i) {
+                images.source.at(x, kRunTop + static_cast<int32_t>(i)).y = kRunLumas[i];
+            }
+        }
+        const FusedSettings setting{400, 120, level};
+        ASSERT_GT(ReferenceCount(images.source, level), 0) << "level " << level;
+        for (const FusedSlot& slot : kFusedSlots) {
+            if (!Matches(slot, images, setting, INT32_MAX, Placement::kOffset2, "wrapped runs") &&
+                ++failures >= kMaxReportedFailures) {
+                return;
+            }
+        }
+    }
+}
+
 // Frames of video size, mostly vector work, with combs near the limit.
 TEST_P(CountAndPassLevel, VideoFramesMatchTheReference) {
     int32_t failures = 0;
