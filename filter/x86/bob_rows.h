@@ -100,5 +100,66 @@ private:
     const Pixel* below_ = nullptr;
 };
 
+// The lumas of the bob image row by row, for a raw count that leaves the
+// image unwritten. The average is taken lane by lane, so the average of two
+// rows' gathered lumas is the gathered lumas of their averaged pixels. Each
+// even row of the frame is gathered once: by the interpolated row above it,
+// which keeps its lumas aside in a scratch row for the even row's own sweep
+// (row 0 alone gathers its own). The odd rows of the frame are never read.
+template <class Lanes>
+class BobLumaRows {
+public:
+    // `kept` is a scratch row apart from the count's ring.
+    BobLumaRows(const BobCountJob& job, const RowScan<Lanes>& scan, int16_t* kept)
+        : source_(job.source), scan_(scan), kept_(kept) {}
+
+    void Begin(int32_t row, int32_t /*whole_pixels*/) {
+        const FrameGeometry& geometry = scan_.geometry;
+        above_lumas_ = SlotsForRow(scan_, row).lumas_above;
+        if (row == 0) {
+            kind_ = Kind::kGathered;
+            gathered_ = source_;
+        } else if (row % 2 == 0) {
+            kind_ = Kind::kKeptAside;
+        } else if (row == geometry.height - 1) {
+            kind_ = Kind::kRepeated;
+        } else {
+            kind_ = Kind::kInterpolated;
+            gathered_ = source_ + static_cast<int64_t>(row + 1) * geometry.stride;
+        }
+    }
+
+    bool MayCount(int32_t row, int32_t comb_level) const { return row % 2 == 0 || comb_level < 1; }
+
+    [[gnu::always_inline]] typename Lanes::Vector Lumas(const RowScan<Lanes>& scan, int32_t x, int16_t* lumas) const {
+        switch (kind_) {
+            case Kind::kGathered: return GatherBlock(scan, gathered_, x, lumas);
+            case Kind::kKeptAside: return Keep(lumas, x, Lanes::Load(kept_ + x));
+            case Kind::kRepeated: return Keep(lumas, x, Lanes::Load(above_lumas_ + x));
+            case Kind::kInterpolated: break;
+        }
+        const auto below = GatherBlock(scan, gathered_, x, kept_);
+        return Keep(lumas, x, TruncatingAverage<Lanes>(Lanes::Load(above_lumas_ + x), below));
+    }
+
+private:
+    // Where a row's lumas come from. kRepeated is a last odd row, a copy of
+    // the row above.
+    enum class Kind { kGathered, kKeptAside, kRepeated, kInterpolated };
+
+    [[gnu::always_inline]] static typename Lanes::Vector Keep(int16_t* lumas, int32_t x,
+                                                              typename Lanes::Vector values) {
+        Lanes::Store(lumas + x, values);
+        return values;
+    }
+
+    const Pixel* source_;
+    const RowScan<Lanes>& scan_;
+    int16_t* kept_;
+    Kind kind_ = Kind::kGathered;
+    const Pixel* gathered_ = nullptr;
+    const int16_t* above_lumas_ = nullptr;
+};
+
 }  // namespace
 }  // namespace medianfilter::x86

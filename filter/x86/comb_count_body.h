@@ -348,11 +348,28 @@ int32_t BobCountByRows(const BobCountJob& job) {
     return CountRawRows(scan, job.comb_level, rows);
 }
 
+// The raw count of the bob image with the image left unwritten.
+template <class Lanes>
+int32_t BobCountOnlyByRows(const BobCountJob& job) {
+    const FrameGeometry& geometry = job.geometry;
+    if (geometry.width <= 0 || geometry.height <= 0) {
+        return 0;
+    }
+    if (!RowScratchServes(*job.buffers, geometry.width)) {
+        return ScalarKernels().bob_count_only(job);
+    }
+    const RowScan<Lanes> scan = MakeRowScan<Lanes>(geometry, job.comb_level, *job.buffers, nullptr);
+    // The raw count keeps only its ring of lumas: the next slot is free.
+    BobLumaRows<Lanes> rows(job, scan, scan.Slot(kFirstLevelSlot));
+    return CountRawRows(scan, job.comb_level, rows);
+}
+
 template <class Lanes>
 void InstallCombCountKernels(KernelTable& table) {
     table.count_combs = CountCombsByRows<Lanes>;
     table.count_combs_raw = CountCombsRawByRows<Lanes>;
     table.bob_count = BobCountByRows<Lanes>;
+    table.bob_count_only = BobCountOnlyByRows<Lanes>;
     table.render_display = RenderDisplayByRows<Lanes>;
 }
 
