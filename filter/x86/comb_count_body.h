@@ -359,9 +359,7 @@ int32_t BobCountOnlyByRows(const BobCountJob& job) {
         return ScalarKernels().bob_count_only(job);
     }
     const RowScan<Lanes> scan = MakeRowScan<Lanes>(geometry, job.comb_level, *job.buffers, nullptr);
-    // The raw count keeps only its ring of lumas: the next slot is free.
-    BobLumaRows<Lanes> rows(job, scan, scan.Slot(kFirstLevelSlot));
-    return CountRawRows(scan, job.comb_level, rows);
+    return CountBobImageByRows(scan, job.comb_level, job.source);
 }
 
 template <class Lanes>
