@@ -23,6 +23,8 @@ struct InstanceSetup {
 
 class FilterInstance {
 public:
+    static constexpr int32_t kPassesThatReuseTheInput = 2;
+
     // Throws HostError, naming the frame size, when the work buffers cannot
     // be grown for frames of this geometry.
     FilterInstance(const FilterSettings& settings, const FrameGeometry& geometry, CombMapNeed comb_map,
@@ -33,6 +35,11 @@ public:
 
     const FilterSettings& settings() const { return settings_; }
     CpuLevel cpu_level() const { return state_.kernels.level; }
+    // Whether a frame's passes write the buffer that was current_image on
+    // entry: from the second pass on the two buffers take turns. Below that
+    // the frame as handed in is only read, so it may be a picture that
+    // others read too.
+    bool WritesItsInput() const { return state_.pass_count >= kPassesThatReuseTheInput; }
 
     // Filters one frame; on return frame.current_image holds the result.
     void Process(FrameBuffers& frame, FrameServices& services, FrameReport* report);

@@ -19,14 +19,17 @@ FrameFilterWorker::FrameFilterWorker(const WorkerSetup& setup)
 
 // Grown by the worker's own thread at its first frame, so that many workers
 // fault their frame buffers in at once rather than one after the other
-// before the run starts.
+// before the run starts. A filter that only reads the frame it is handed
+// gets the decoded picture itself and needs no buffer of its own for it.
 void FrameFilterWorker::GrowFrameBuffers() {
     const std::size_t pixels = static_cast<std::size_t>(format_.width) * static_cast<std::size_t>(format_.height);
-    if (current_buffer_.size() == pixels) {
+    if (work_buffer_.size() == pixels) {
         return;
     }
     try {
-        current_buffer_.resize(pixels);
+        if (filter_.WritesItsInput()) {
+            current_buffer_.resize(pixels);
+        }
         work_buffer_.resize(pixels);
     } catch (const std::bad_alloc&) {
         throw HostError("cannot allocate the frame buffers for " + std::to_string(format_.width) + "x" +
@@ -34,11 +37,24 @@ void FrameFilterWorker::GrowFrameBuffers() {
     }
 }
 
+// The filter takes the editor's buffers as writable, but one that only
+// reads its input is handed the shared decoded picture itself: neighbours
+// of other frames read it at the same time, and the encoding compares the
+// result with it. One that writes it gets a copy of its own.
+FrameFilterWorker::FilterInput FrameFilterWorker::InputFor(const DecodedFrame& input) {
+    if (filter_.WritesItsInput()) {
+        return FilterInput{input.ImageCopiedTo(current_buffer_.data()), current_buffer_.data()};
+    }
+    const std::vector<Pixel>& decoded = input.Image();
+    return FilterInput{decoded, const_cast<Pixel*>(decoded.data())};
+}
+
 void FrameFilterWorker::Filter(const FrameNeighbourhood& frame, bool keep_result, FilteredFrame& out) {
     GrowFrameBuffers();
     const DecodedFrame& input = *frame.current;
-    const std::vector<Pixel>& image = input.ImageCopiedTo(current_buffer_.data());
-    FrameBuffers buffers{current_buffer_.data(), work_buffer_.data(), FilterGeometry(format_),
+    const FilterInput filter_input = InputFor(input);
+    const std::vector<Pixel>& image = filter_input.decoded;
+    FrameBuffers buffers{filter_input.current_image, work_buffer_.data(), FilterGeometry(format_),
                          static_cast<int32_t>(input.index()), frame.frame_count_for_filter};
     ClipFrameServices services(frame, writing_output_answer_);
     out.frame = frame;

@@ -43,13 +43,21 @@ public:
     void Filter(const FrameNeighbourhood& frame, bool keep_result, FilteredFrame& out);
 
 private:
+    // The decoded picture of the frame, and the buffer the filter gets as
+    // its current_image: that picture itself or a copy of it.
+    struct FilterInput {
+        const std::vector<Pixel>& decoded;
+        Pixel* current_image;
+    };
+
     void GrowFrameBuffers();
+    FilterInput InputFor(const DecodedFrame& input);
 
     VideoFormat format_;
     int32_t writing_output_answer_;
     SampleConverter converter_;
     FilterInstance filter_;
-    std::vector<Pixel> current_buffer_;
+    std::vector<Pixel> current_buffer_;  // only for a filter that writes its input
     std::vector<Pixel> work_buffer_;
 };
 

@@ -28,6 +28,10 @@ SampleConverter::SampleConverter(int32_t bit_depth, CpuLevel cpu_cap)
       luma_table_(static_cast<std::size_t>(max_sample_) + 1),
       chroma_table_(static_cast<std::size_t>(max_sample_) + 1),
       rows_(SelectPixelRows(cpu_cap)) {
+    const SampleDecoding luma = luma_decoding();
+    luma_word_ = FindWordDivision(luma.origin, luma.max_sample, luma.shift, luma.divisor);
+    const SampleDecoding chroma = chroma_decoding();
+    chroma_word_ = FindWordDivision(chroma.origin, chroma.max_sample, chroma.shift, chroma.divisor);
     for (int32_t sample = 0; sample <= max_sample_; ++sample) {
         luma_table_[sample] =
             static_cast<int16_t>(DivideRounded(int64_t{sample - luma_black_} * kFilterLumaWhite, luma_span_));
@@ -43,13 +47,44 @@ SampleConverter::SampleConverter(int32_t bit_depth, CpuLevel cpu_cap)
 SampleDecoding SampleConverter::luma_decoding() const {
     const int32_t extra_bits = bit_depth_ - kReferenceDepth;
     return SampleDecoding{luma_table_.data(), luma_black_, max_sample_, kLumaWhiteShift - extra_bits,
-                          luma_span_ >> extra_bits};
+                          luma_span_ >> extra_bits, luma_word_};
 }
 
 SampleDecoding SampleConverter::chroma_decoding() const {
     const int32_t extra_bits = bit_depth_ - kReferenceDepth;
     return SampleDecoding{chroma_table_.data(), chroma_zero_, max_sample_, kChromaExtentShift - extra_bits,
-                          chroma_span_ >> extra_bits};
+                          chroma_span_ >> extra_bits, chroma_word_};
+}
+
+WordDivision FindWordDivision(int32_t origin, int32_t max_sample, int32_t shift, int32_t divisor) {
+    constexpr int32_t kWordMax = 32767;
+    constexpr int32_t kProductShift = 15;
+    constexpr int64_t kProductHalf = int64_t{1} << (kProductShift - 1);
+    const int32_t largest = std::max(origin, max_sample - origin);
+    if (largest > kWordMax || shift < 0) {
+        return WordDivision{0, 0};
+    }
+    // The widest pre-shift leaves the most bits to the multiplier.
+    int32_t pre_shift = 0;
+    while (pre_shift < kProductShift && (largest << (pre_shift + 1)) <= kWordMax) {
+        ++pre_shift;
+    }
+    const int32_t bits = kProductShift - pre_shift + shift;
+    const int64_t ideal = (int64_t{1} << bits) / divisor;
+    for (const int64_t multiplier : {ideal, ideal + 1, ideal - 1}) {
+        if (multiplier <= 0 || multiplier > kWordMax) {
+            continue;
+        }
+        bool exact = true;
+        for (int64_t a = 0; a <= largest && exact; ++a) {
+            const int64_t value = ((a << pre_shift) * multiplier + kProductHalf) >> kProductShift;
+            exact = value == DivideRounded(a << shift, divisor);
+        }
+        if (exact) {
+            return WordDivision{static_cast<int32_t>(multiplier), pre_shift};
+        }
+    }
+    return WordDivision{0, 0};
 }
 
 }  // namespace medianfilter::host

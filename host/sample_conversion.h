@@ -55,6 +55,8 @@ private:
     int32_t chroma_span_;
     std::vector<int16_t> luma_table_;
     std::vector<int16_t> chroma_table_;
+    WordDivision luma_word_{};
+    WordDivision chroma_word_{};
     PixelRowKernels rows_;
 };
 

@@ -24,16 +24,32 @@ struct SampleScale {
     int32_t max_sample;
 };
 
+// The division of SampleDecoding in 16-bit lanes, as the rounding multiply
+// of vector units computes it: with a = |sample - origin|, the value is
+// ((a << pre_shift) * multiplier + 2^14) >> 15, its sign put back after.
+// A multiplier of 0 where no 16-bit multiplier gives every sample's value,
+// as for luma beyond eight bits and for anything at sixteen.
+struct WordDivision {
+    int32_t multiplier;
+    int32_t pre_shift;
+};
+
 // Samples to filter values, as a table over every sample and as the
 // division that made it: DivideRounded((sample - origin) << shift, divisor)
-// for samples clipped to max_sample. The two agree for every sample.
+// for samples clipped to max_sample. The two agree for every sample, and so
+// does word where it has a multiplier.
 struct SampleDecoding {
     const int16_t* table;
     int32_t origin;
     int32_t max_sample;
     int32_t shift;
     int32_t divisor;
+    WordDivision word;
 };
+
+// The multiplier of WordDivision for a division, tried against every
+// sample from 0 to max_sample; none where none serves them all.
+WordDivision FindWordDivision(int32_t origin, int32_t max_sample, int32_t shift, int32_t divisor);
 
 // A filter value as a sample, rounded to nearest (halves away from zero);
 // values beyond the sample range (the judgement display's bright combs) are

@@ -199,23 +199,88 @@ __m256i LoadSamples(const uint8_t* row) {
 // divisor-th. Half of that, added before truncating, lifts the whole
 // quotients that the product leaves just below themselves and tips no
 // other, since the product's error is far smaller.
+class SampleDivision {
+public:
+    explicit SampleDivision(const SampleDecoding& decoding)
+        : max_sample_(_mm256_set1_epi32(decoding.max_sample)),
+          origin_(_mm256_set1_epi32(decoding.origin)),
+          half_(_mm256_set1_epi32(decoding.divisor / 2)),
+          reciprocal_(_mm256_set1_ps(1.0F / static_cast<float>(decoding.divisor))),
+          lift_(_mm256_set1_ps(0.5F / static_cast<float>(decoding.divisor))),
+          shift_(_mm_cvtsi32_si128(decoding.shift)) {}
+
+    // Eight samples in 32-bit lanes to their filter values, in 32-bit lanes.
+    __m256i Values(__m256i samples) const {
+        const __m256i clipped = _mm256_min_epi32(samples, max_sample_);
+        const __m256i scaled = _mm256_sll_epi32(_mm256_sub_epi32(clipped, origin_), shift_);
+        const __m256i magnitude = _mm256_add_epi32(_mm256_abs_epi32(scaled), half_);
+        const __m256i quotient = _mm256_cvttps_epi32(
+            _mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(magnitude), reciprocal_), lift_));
+        return _mm256_sign_epi32(quotient, scaled);
+    }
+
+private:
+    __m256i max_sample_;
+    __m256i origin_;
+    __m256i half_;
+    __m256 reciprocal_;
+    __m256 lift_;
+    __m128i shift_;
+};
+
+// Sixteen samples per step, stored with one 256-bit write; eight for what
+// is left of a row before its last few.
+constexpr int32_t kWideDecodeBlock = 16;
+constexpr int32_t kPackedHalvesInOrder = 0xD8;  // 64-bit blocks 0, 2, 1, 3
+
+// Sixteen samples in 16-bit lanes per step, where the decoding has a
+// multiplier that is exact for every sample; returns the first sample left
+// to the plain loop. Two-byte samples are clipped first, as the table
+// clips stray high bits.
+template <typename Sample>
+int32_t DecodeWords(const uint8_t* row, int32_t count, const SampleDecoding& decoding, int16_t* values) {
+    const __m256i origin = _mm256_set1_epi16(static_cast<int16_t>(decoding.origin));
+    const __m256i max_sample = _mm256_set1_epi16(static_cast<int16_t>(static_cast<uint16_t>(decoding.max_sample)));
+    const __m256i multiplier = _mm256_set1_epi16(static_cast<int16_t>(decoding.word.multiplier));
+    const __m128i pre_shift = _mm_cvtsi32_si128(decoding.word.pre_shift);
+    int32_t x = 0;
+    for (; x + kWideDecodeBlock <= count; x += kWideDecodeBlock) {
+        __m256i samples;
+        if constexpr (sizeof(Sample) == 1) {
+            samples = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)));
+        } else {
+            const auto* at = reinterpret_cast<const __m256i*>(row + static_cast<std::size_t>(x) * sizeof(Sample));
+            samples = _mm256_min_epu16(_mm256_loadu_si256(at), max_sample);
+        }
+        const __m256i offset = _mm256_sub_epi16(samples, origin);
+        const __m256i shifted = _mm256_sll_epi16(_mm256_abs_epi16(offset), pre_shift);
+        const __m256i magnitude = _mm256_mulhrs_epi16(shifted, multiplier);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(values + x), _mm256_sign_epi16(magnitude, offset));
+    }
+    return x;
+}
+
 template <typename Sample>
 void DecodeSamplesAvx2(const uint8_t* row, int32_t count, const SampleDecoding& decoding, int16_t* values) {
-    const __m256i max_sample = _mm256_set1_epi32(decoding.max_sample);
-    const __m256i origin = _mm256_set1_epi32(decoding.origin);
-    const __m256i half = _mm256_set1_epi32(decoding.divisor / 2);
-    const __m256 reciprocal = _mm256_set1_ps(1.0F / static_cast<float>(decoding.divisor));
-    const __m256 lift = _mm256_set1_ps(0.5F / static_cast<float>(decoding.divisor));
-    const __m128i shift = _mm_cvtsi32_si128(decoding.shift);
+    if (decoding.word.multiplier != 0) {
+        const int32_t rest = DecodeWords<Sample>(row, count, decoding, values);
+        rows::DecodeSamplesFrom<Sample>(row, rest, count, decoding, values);
+        return;
+    }
+    const SampleDivision division(decoding);
     int32_t x = 0;
+    for (; x + kWideDecodeBlock <= count; x += kWideDecodeBlock) {
+        const uint8_t* at = row + static_cast<std::size_t>(x) * sizeof(Sample);
+        const __m256i first = division.Values(LoadSamples<Sample>(at));
+        const __m256i second = division.Values(LoadSamples<Sample>(at + kDecodeBlock * sizeof(Sample)));
+        // The pack works within 128-bit halves; the permutation puts the
+        // sixteen values back in row order.
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(first, second), kPackedHalvesInOrder);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(values + x), packed);
+    }
     for (; x + kDecodeBlock <= count; x += kDecodeBlock) {
-        const __m256i samples = _mm256_min_epi32(LoadSamples<Sample>(row + static_cast<std::size_t>(x) * sizeof(Sample)),
-                                                 max_sample);
-        const __m256i scaled = _mm256_sll_epi32(_mm256_sub_epi32(samples, origin), shift);
-        const __m256i magnitude = _mm256_add_epi32(_mm256_abs_epi32(scaled), half);
-        const __m256i quotient = _mm256_cvttps_epi32(
-            _mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(magnitude), reciprocal), lift));
-        const __m256i value = _mm256_sign_epi32(quotient, scaled);
+        const uint8_t* at = row + static_cast<std::size_t>(x) * sizeof(Sample);
+        const __m256i value = division.Values(LoadSamples<Sample>(at));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(values + x),
                          _mm_packs_epi32(_mm256_castsi256_si128(value), _mm256_extracti128_si256(value, 1)));
     }

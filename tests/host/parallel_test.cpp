@@ -55,6 +55,7 @@ std::vector<Scenario> Scenarios() {
         {"FileDefaults", {}, BusyBytes, false, kFrames, nullptr},
         {"PipeDefaults", {}, BusyBytes, true, kFrames, nullptr},
         {"FileTemporalGate", {"--use-neighbours"}, BusyBytes, false, kFrames, nullptr},
+        {"FileTemporalGateTwoPasses", {"--use-neighbours", "--passes", "2"}, BusyBytes, false, kFrames, nullptr},
         {"PipeTemporalGateThreePasses", {"--use-neighbours", "--passes", "3", "--window-3x3"}, BusyBytes, true, kFrames,
          nullptr},
         {"FileJudgementShown", {"--show-judgement"}, BusyBytes, false, kFrames, nullptr},

@@ -158,9 +158,8 @@ std::vector<ReferenceCase> ReferenceCases() {
             // Odd heights leave a chroma row over one pixel row only.
             cases.push_back({format, level, {1, 35, 36}, 17});
             cases.push_back({format, level, {36}, 18});
-        }
-        for (const int format : {0, 4, 5, 6, 8, 9, 10, 12}) {
-            cases.push_back({testing::AcceptedFormats()[static_cast<std::size_t>(format)], level, EveryTailWidth(), 5});
+            cases.push_back({format, level, {1}, 1});
+            cases.push_back({format, level, EveryTailWidth(), 5});
         }
     }
     return cases;
@@ -213,9 +212,12 @@ TEST_P(AgainstTheReference, DecodeAndEncodeMatchBitForBit) {
                 DecodePicture(format, converter, samples, image);
                 ASSERT_TRUE(image == expected_image) << "decoding, " << where;
                 const std::vector<Pixel> result = RandomlyChanged(image, seed, percent_changed);
-                std::vector<uint8_t> expected_output, output;
+                std::vector<uint8_t> expected_output;
                 testing::ReferenceEncodePicture(format, converter, samples, image.data(), result.data(),
                                                 expected_output);
+                // What a worker's buffer holds from its frame before, a
+                // little longer: every byte must be written again.
+                std::vector<uint8_t> output(samples.size() + 7, 0xEE);
                 EncodePicture(format, converter, samples, image.data(), result.data(), output);
                 ASSERT_TRUE(output == expected_output) << "encoding, " << where;
                 ASSERT_FALSE(output == samples) << "the changes reached no sample, " << where;

@@ -25,6 +25,7 @@ void PrintTo(const LevelAndDepth& c, std::ostream* out) {
 }
 
 constexpr int32_t kEveryValue = 1 << 16;
+constexpr int32_t kLongestBlock = 16;  // samples per step of the widest kernel
 
 std::vector<LevelAndDepth> Cases() {
     std::vector<LevelAndDepth> cases;
@@ -62,7 +63,8 @@ std::vector<Pixel> EveryValueRow() {
 }
 
 // Every sample a container can hold, stray high bits included, decodes to
-// what the table gives, as luma and as chroma, from every start in a block.
+// what the table gives, as luma and as chroma, from every start in the
+// longest block, so that every tail is left once.
 TEST_P(RowKernelArithmetic, EverySampleDecodesAsTheTableHasIt) {
     const int32_t count = sample_bytes_ == 1 ? 256 : kEveryValue;
     std::vector<uint8_t> row(static_cast<std::size_t>(count) * sample_bytes_);
@@ -74,7 +76,7 @@ TEST_P(RowKernelArithmetic, EverySampleDecodesAsTheTableHasIt) {
         GTEST_SKIP() << CpuLevelName(GetParam().level) << " decodes with the plain form";
     }
     for (const SampleDecoding& decoding : {converter_.luma_decoding(), converter_.chroma_decoding()}) {
-        for (int32_t start = 0; start < 8; ++start) {
+        for (int32_t start = 0; start < kLongestBlock; ++start) {
             const uint8_t* from = row.data() + static_cast<std::size_t>(start) * sample_bytes_;
             std::vector<int16_t> expected(static_cast<std::size_t>(count - start)), values(expected.size());
             plain_.decode_samples[index](from, count - start, decoding, expected.data());

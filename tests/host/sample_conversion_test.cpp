@@ -80,5 +80,43 @@ TEST(SampleConversion, RoundingTakesHalvesAwayFromZero) {
     EXPECT_EQ(DivideRounded(0, 7), 0);
 }
 
+
+// The 16-bit-lane form of the decoding division, written out as the
+// rounding multiply computes it, against the table for every sample the
+// depth has, as luma and as chroma, wherever a multiplier was found. At 8
+// bits, the common depth, both must have one; at 16 bits the offsets from
+// the origin do not fit 16-bit lanes, so neither may.
+int16_t WordValue(const SampleDecoding& decoding, int32_t sample) {
+    const int32_t offset = sample - decoding.origin;
+    const int64_t magnitude = ((int64_t{offset < 0 ? -offset : offset} << decoding.word.pre_shift) *
+                                   decoding.word.multiplier +
+                               (int64_t{1} << 14)) >>
+                              15;
+    return static_cast<int16_t>(offset < 0 ? -magnitude : magnitude);
+}
+
+TEST(SampleConversion, TheSixteenBitLaneDivisionGivesEverySampleItsTableValue) {
+    for (const int32_t depth : {8, 9, 10, 12, 14, 16}) {
+        const SampleConverter converter(depth);
+        int32_t with_multiplier = 0;
+        for (const SampleDecoding& decoding : {converter.luma_decoding(), converter.chroma_decoding()}) {
+            if (decoding.word.multiplier == 0) {
+                continue;
+            }
+            ++with_multiplier;
+            for (int32_t sample = 0; sample <= converter.max_sample(); ++sample) {
+                ASSERT_EQ(WordValue(decoding, sample), decoding.table[sample])
+                    << depth << " bits, origin " << decoding.origin << ", sample " << sample;
+            }
+        }
+        if (depth == 8) {
+            EXPECT_EQ(with_multiplier, 2) << "8-bit luma and chroma decode in 16-bit lanes";
+        }
+        if (depth == 16) {
+            EXPECT_EQ(with_multiplier, 0);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace medianfilter::host

@@ -1,0 +1,152 @@
+// A worker hands the filter the shared decoded picture where the filter
+// only reads it, and a copy of its own where the passes write it back. The
+// pictures that other frames read as neighbours, and the one the result is
+// encoded against, must come out of every frame as they were decoded.
+#include "host/frame_filter_worker.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "host/clip_frame_services.h"
+#include "host/frame_limits.h"
+#include "host/picture_conversion.h"
+#include "host/y4m_header.h"
+#include "tests/host/clip_builders.h"
+#include "tests/host/y4m_fixture.h"
+
+namespace medianfilter::host {
+namespace {
+
+using testing::TestClip;
+
+constexpr int kFrames = 3;
+constexpr int kFiltered = 1;  // the middle frame, with both neighbours
+
+struct WorkerCase {
+    const char* name;
+    int32_t passes;
+    bool use_neighbours;
+    bool window_3x3;
+    bool show_judgement;
+};
+
+void PrintTo(const WorkerCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+FilterSettings SettingsOf(const WorkerCase& c) {
+    FilterSettings settings = DefaultSettings();
+    settings.slider_values[kSliderPasses] = c.passes;
+    settings.checkbox_values[kCheckUseNeighbours] = c.use_neighbours ? kCheckboxOn : kCheckboxOff;
+    settings.checkbox_values[kCheckWindow3x3] = c.window_3x3 ? kCheckboxOn : kCheckboxOff;
+    settings.checkbox_values[kCheckShowJudgement] = c.show_judgement ? kCheckboxOn : kCheckboxOff;
+    return settings;
+}
+
+// The frames of a clip as the window holds them, none decoded yet.
+struct HeldFrames {
+    HeldFrames(const TestClip& clip, const VideoFormat& format, const SampleConverter& converter) {
+        for (int f = 0; f < clip.frame_count(); ++f) {
+            auto frame = std::make_shared<DecodedFrame>();
+            frame->raw().samples = clip.frame(f);
+            frame->Reset(f, format, converter);
+            frames.push_back(std::move(frame));
+        }
+    }
+
+    FrameNeighbourhood Around(int f) const {
+        return FrameNeighbourhood{frames[static_cast<std::size_t>(f - 1)], frames[static_cast<std::size_t>(f)],
+                                  frames[static_cast<std::size_t>(f + 1)], static_cast<int32_t>(frames.size())};
+    }
+
+    std::vector<std::shared_ptr<DecodedFrame>> frames;
+};
+
+// The editor's neighbour requests answered from private copies, which
+// nothing else touches.
+class CopiedNeighbours final : public FrameServices {
+public:
+    explicit CopiedNeighbours(const std::vector<std::vector<Pixel>>& images, int32_t writing_output_answer)
+        : images_(images), writing_output_answer_(writing_output_answer) {}
+
+    const Pixel* GetFrameImage(int32_t frame_number) override {
+        if (frame_number < 0 || frame_number >= static_cast<int32_t>(images_.size())) {
+            return nullptr;
+        }
+        return images_[static_cast<std::size_t>(frame_number)].data();
+    }
+    int32_t IsWritingOutput() override { return writing_output_answer_; }
+
+private:
+    std::vector<std::vector<Pixel>> images_;
+    int32_t writing_output_answer_;
+};
+
+class WorkerInput : public ::testing::TestWithParam<WorkerCase> {
+protected:
+    TestClip clip_ = testing::BusyClip(kFrames, 11);
+    VideoFormat format_ = ParseY4mHeader(clip_.header_line()).format;
+    SampleConverter converter_{format_.bit_depth};
+    int32_t writing_output_answer_ = GetParam().show_judgement ? kPreviewing : kWritingOutput;
+
+    std::vector<std::vector<Pixel>> FreshlyDecoded() const {
+        std::vector<std::vector<Pixel>> images(kFrames);
+        for (int f = 0; f < kFrames; ++f) {
+            DecodePicture(format_, converter_, clip_.frame(f), images[static_cast<std::size_t>(f)]);
+        }
+        return images;
+    }
+
+    // The same frame through a filter of its own on private buffers, as a
+    // host that copies every frame would run it.
+    std::vector<Pixel> FilteredOnPrivateBuffers() const {
+        const std::vector<std::vector<Pixel>> images = FreshlyDecoded();
+        const FrameGeometry geometry = FilterGeometry(format_);
+        FilterInstance filter(SettingsOf(GetParam()), geometry, CombMapNeed::kNeeded);
+        std::vector<Pixel> current = images[kFiltered];
+        std::vector<Pixel> work(current.size());
+        FrameBuffers buffers{current.data(), work.data(), geometry, kFiltered, kFrames};
+        CopiedNeighbours services(images, writing_output_answer_);
+        filter.Process(buffers, services, nullptr);
+        return std::vector<Pixel>(buffers.current_image, buffers.current_image + current.size());
+    }
+};
+
+TEST_P(WorkerInput, TheDecodedPicturesStayAsDecodedAndTheResultAsOnPrivateBuffers) {
+    const WorkerSetup setup{SettingsOf(GetParam()), format_, CombMapNeed::kNeeded, InstanceSetup{},
+                            writing_output_answer_};
+    FrameFilterWorker worker(setup);
+    const HeldFrames held(clip_, format_, converter_);
+    FilteredFrame out;
+    // Twice, so that the second frame finds the buffers the first one left.
+    for (int round = 0; round < 2; ++round) {
+        worker.Filter(held.Around(kFiltered), true, out);
+        const std::vector<std::vector<Pixel>> fresh = FreshlyDecoded();
+        for (int f = 0; f < kFrames; ++f) {
+            ASSERT_TRUE(held.frames[static_cast<std::size_t>(f)]->Image() == fresh[static_cast<std::size_t>(f)])
+                << "the decoded picture of frame " << f << " was written, round " << round;
+        }
+        const std::vector<Pixel> expected = FilteredOnPrivateBuffers();
+        ASSERT_FALSE(expected == fresh[kFiltered]) << "the filter changed nothing";
+        ASSERT_TRUE(out.result == expected) << "round " << round;
+        std::vector<uint8_t> expected_samples;
+        EncodePicture(format_, converter_, clip_.frame(kFiltered), fresh[kFiltered].data(), expected.data(),
+                      expected_samples);
+        ASSERT_TRUE(out.output_samples == expected_samples) << "round " << round;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, WorkerInput,
+                         ::testing::Values(WorkerCase{"OnePass", 1, false, false, false},
+                                           WorkerCase{"OnePassGate", 1, true, false, false},
+                                           WorkerCase{"OnePassGate3x3", 1, true, true, false},
+                                           WorkerCase{"TwoPassesGate", 2, true, false, false},
+                                           WorkerCase{"ThreePassesGate3x3", 3, true, true, false},
+                                           WorkerCase{"FivePasses", 5, false, false, false},
+                                           WorkerCase{"JudgementShown", 1, false, false, true},
+                                           WorkerCase{"JudgementShownTwoPasses", 2, true, false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace medianfilter::host
