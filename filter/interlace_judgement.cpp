@@ -109,8 +109,9 @@ Judgement JudgeInterlace(const FilterState& state, WorkBuffers& buffers, const L
         counted = first_pass->kernel(
             CountAndPassJob{first_pass->job, state.comb_level, comb_count_limit, bob_count_wanted});
         comb_count = counted.comb_count;
-        // A frame counted past the limit is judged interlaced, or its bob
-        // image takes work_image: the pass is the first pass only below it.
+        // A frame counted past the limit is judged interlaced, unless the
+        // two-pass check says otherwise, and the kernel may have given the
+        // pass up: the pass is the first pass only below the limit.
         judgement.first_pass_done = counted.pass_completed && comb_count <= comb_count_limit;
         judgement.first_pass_replaced = counted.replaced;
     } else {
