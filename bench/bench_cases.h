@@ -32,16 +32,7 @@ inline constexpr FrameCase kFrameCases[] = {
     {"defaults", BenchContent::kNoise, 1, false, false, false},
 };
 
-enum class KernelKind {
-    kCount,
-    kCountWithMap,
-    kRawCount,
-    kBobCount,
-    kBobCountOnly,
-    kMedianPass,
-    kCountAndPass,
-    kCountPassAndBob,  // the fused count and pass, asked for the bob count as the two-pass check does
-};
+enum class KernelKind { kCount, kCountWithMap, kRawCount, kBobCount, kBobCountOnly, kMedianPass, kCountAndPass };
 
 // One kernel of the table on its own, with the default settings' levels.
 struct KernelCase {
@@ -63,8 +54,6 @@ inline constexpr KernelCase kKernelCases[] = {
     {"pass cross", BenchContent::kProgressive, KernelKind::kMedianPass, kCrossWindow, kAdjacentRows, kNoGate},
     {"count + pass", BenchContent::kProgressive, KernelKind::kCountAndPass, kCrossWindow, kAdjacentRows, kNoGate},
     {"count + pass", BenchContent::kInterlaced, KernelKind::kCountAndPass, kCrossWindow, kAdjacentRows, kNoGate},
-    {"count + pass + bob count", BenchContent::kInterlaced, KernelKind::kCountPassAndBob, kCrossWindow, kAdjacentRows,
-     kNoGate},
     {"pass cross field", BenchContent::kInterlaced, KernelKind::kMedianPass, kCrossWindow, kFieldRows, kNoGate},
     {"pass cross gate", BenchContent::kProgressive, KernelKind::kMedianPass, kCrossWindow, kAdjacentRows, kWithGate},
     {"pass 3x3", BenchContent::kProgressive, KernelKind::kMedianPass, kSquareWindow, kAdjacentRows, kNoGate},

@@ -38,31 +38,22 @@ private:
                 return kernels.bob_count_only(
                     BobCountJob{image, work_.data(), clip_.geometry, state_.comb_level, &buffers_});
             case KernelKind::kMedianPass: return RunPass();
-            case KernelKind::kCountAndPass: return RunCountAndPass(false);
-            case KernelKind::kCountPassAndBob: return RunCountAndPass(true);
+            case KernelKind::kCountAndPass: return RunCountAndPass();
         }
         return 0;
     }
     // A level without the fused kernel counts and then passes, as a frame
-    // does there; with the bob count wanted, a count past the limit is
-    // followed by it, unless the fused kernel gave it.
-    int64_t RunCountAndPass(bool bob_count_wanted) {
+    // does there.
+    int64_t RunCountAndPass() {
         const KernelTable& kernels = state_.kernels;
         const MedianPassJob job = PassJob();
         const CountAndPassKernel fused = kernels.count_and_pass[case_.window][case_.gate];
-        const BobCountJob bob{job.source, nullptr, job.geometry, state_.comb_level, &buffers_};
         if (fused != nullptr) {
-            const CountAndPassResult result =
-                fused(CountAndPassJob{job, state_.comb_level, comb_count_limit_, bob_count_wanted});
-            const bool bob_due = bob_count_wanted && result.comb_count > comb_count_limit_ && !result.bob_counted;
-            return result.comb_count + (bob_due ? kernels.bob_count_only(bob) : result.bob_count);
+            return fused(CountAndPassJob{job, state_.comb_level, comb_count_limit_}).comb_count;
         }
         const int32_t count =
             kernels.count_combs(CombCountJob{job.source, job.geometry, state_.comb_level, &buffers_, nullptr});
-        if (count > comb_count_limit_) {
-            return count + (bob_count_wanted ? kernels.bob_count_only(bob) : 0);
-        }
-        return kernels.median_pass[case_.window][kAdjacentRows][case_.gate](job);
+        return count > comb_count_limit_ ? count : kernels.median_pass[case_.window][kAdjacentRows][case_.gate](job);
     }
     MedianPassJob PassJob() {
         const bool gated = case_.gate == kWithGate;

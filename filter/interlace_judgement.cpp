@@ -103,11 +103,9 @@ Judgement JudgeInterlace(const FilterState& state, WorkBuffers& buffers, const L
     const KernelTable& kernels = state.kernels;
     const int32_t comb_count_limit = CombCountLimit(settings.slider_values);
     int32_t comb_count = 0;
-    CountAndPassResult counted{};
     if (first_pass != nullptr && !judgement.show_judgement) {
-        const bool bob_count_wanted = passes_follow && IsOn(checkboxes, kCheckTwoPass);
-        counted = first_pass->kernel(
-            CountAndPassJob{first_pass->job, state.comb_level, comb_count_limit, bob_count_wanted});
+        const CountAndPassResult counted =
+            first_pass->kernel(CountAndPassJob{first_pass->job, state.comb_level, comb_count_limit});
         comb_count = counted.comb_count;
         // A frame counted past the limit is judged interlaced, unless the
         // two-pass check says otherwise, and the kernel may have given the
@@ -130,10 +128,8 @@ Judgement JudgeInterlace(const FilterState& state, WorkBuffers& buffers, const L
             // every pixel the bob image would have left there.
             const BobCountKernel bob_count_kernel =
                 passes_follow && !judgement.show_judgement ? kernels.bob_count_only : kernels.bob_count;
-            const int32_t bob_count =
-                counted.bob_counted ? counted.bob_count
-                                    : bob_count_kernel(BobCountJob{frame.current_image, frame.work_image,
-                                                                   frame.geometry, state.comb_level, &buffers});
+            const int32_t bob_count = bob_count_kernel(
+                BobCountJob{frame.current_image, frame.work_image, frame.geometry, state.comb_level, &buffers});
             if (bob_count > BobCountLimit(settings.slider_values)) {
                 judgement.interlaced = false;
             }

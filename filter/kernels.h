@@ -72,16 +72,11 @@ struct CountAndPassJob {
     // A count above it makes the frame interlaced, so the pass is no longer
     // wanted: the kernel may leave the target as scratch from then on.
     int32_t comb_count_limit;
-    // The two-pass check will follow a count past the limit: the kernel may
-    // give its bob count (bob_count_only's) along with the comb count.
-    bool bob_count_wanted = false;
 };
 struct CountAndPassResult {
     int32_t comb_count;   // always exact: what count_combs gives
     bool pass_completed;  // the target holds the whole pass; always so while comb_count <= the limit
     int64_t replaced;     // the pass's count of replaced pixels, when completed
-    bool bob_counted = false;
-    int32_t bob_count = 0;  // exact when bob_counted
 };
 using CountAndPassKernel = CountAndPassResult (*)(const CountAndPassJob& job);
 

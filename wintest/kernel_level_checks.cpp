@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "filter/comb_detector.h"
-#include "filter/interlace_judgement.h"
 #include "filter/kernels.h"
 #include "filter/work_buffers.h"
 #include "wintest/guarded_block.h"
@@ -218,7 +217,6 @@ void CheckFrames(CpuLevel level, CheckLog& log) {
 
 struct CountAndPassCheck {
     int32_t expected_count;
-    int32_t expected_bob_count;
     medianfilter::CountAndPassResult result;
     PassResult pass;
 };
@@ -229,13 +227,9 @@ CountAndPassCheck RunCountAndPass(medianfilter::CountAndPassKernel kernel, const
     const PassSetup setup(geometry, source, prev, next, thresholds);
     const int32_t expected_count = medianfilter::CountCombs(
         medianfilter::CombCountJob{source.data(), geometry, comb_level, setup.job().buffers, nullptr});
-    const int32_t expected_bob_count = medianfilter::CountBobImageRaw(
-        medianfilter::BobCountJob{source.data(), nullptr, geometry, comb_level, setup.job().buffers});
-    // Asked for the bob count as the two-pass check does: given, it must be exact.
     const medianfilter::CountAndPassResult result =
-        kernel(medianfilter::CountAndPassJob{setup.job(), comb_level, limit, true});
-    return CountAndPassCheck{expected_count, expected_bob_count, result,
-                             PassResult{setup.TargetSlots(), result.replaced}};
+        kernel(medianfilter::CountAndPassJob{setup.job(), comb_level, limit});
+    return CountAndPassCheck{expected_count, result, PassResult{setup.TargetSlots(), result.replaced}};
 }
 
 // The fused count and first pass against the reference count and the
@@ -273,9 +267,7 @@ void CheckCountAndPass(CpuLevel level, CheckLog& log) {
                             RunCountAndPass(table.count_and_pass[slot.window][slot.gate], geometry, source,
                                             gated ? &prev : nullptr, gated ? &next : nullptr, threshold, comb_level,
                                             limit);
-                        const bool count_right =
-                            actual.result.comb_count == actual.expected_count &&
-                            (!actual.result.bob_counted || actual.result.bob_count == actual.expected_bob_count);
+                        const bool count_right = actual.result.comb_count == actual.expected_count;
                         const bool pass_due = actual.expected_count <= limit;
                         const bool pass_right = !actual.result.pass_completed ||
                                                 (actual.pass.target == expected.target &&

@@ -158,65 +158,39 @@ int32_t CountBelowLastEvenRow(const RowScan<Lanes>& shared_scan, const BobSweepR
     });
 }
 
-// The bob count of an image built up sweep by sweep: Sweep for every even
-// row in order from row 0, then Finish once. The scan may serve other
-// counts between the sweeps, provided they leave its two rows alone.
-template <class Lanes>
-class BobRowCount {
-public:
-    BobRowCount(const RowScan<Lanes>& scan, const Pixel* image, int32_t comb_level, const BobSweepRows& rows)
-        : scan_(scan), image_(image), rows_(rows), odd_rows_count_(comb_level < 1) {}
-
-    void Sweep(int32_t row) {
-        if (odd_rows_count_) {
-            SweepAt<true>(row);
-        } else {
-            SweepAt<false>(row);
-        }
-        last_even_row_ = row;
-    }
-
-    int32_t Finish() {
-        const int32_t height = scan_.geometry.height;
-        if (last_even_row_ == height - 2 && last_even_row_ >= 2) {
-            count_ += CountBelowLastEvenRow(scan_, rows_);
-        }
-        // Lanes past the width hold zero lumas and count at a negative
-        // level, once for each row from 1 to height - 2.
-        const int32_t counted_rows = height > 2 ? height - 2 : 0;
-        return count_ - (scan_.level.zero_counts ? scan_.PaddingLanes() * counted_rows : 0);
-    }
-
-private:
-    static constexpr int32_t kFirstCountingRow = 4;
-
-    template <bool kOddRowsCount>
-    void SweepAt(int32_t row) {
-        const Pixel* pixels = scan_.ImageRow(image_, row);
+template <class Lanes, bool kOddRowsCount>
+int32_t CountBobRows(const RowScan<Lanes>& scan, const Pixel* image, const BobSweepRows& rows) {
+    const int32_t height = scan.geometry.height;
+    constexpr int32_t kFirstCountingRow = 4;
+    int32_t count = 0;
+    int32_t row = 0;
+    for (; row < height; row += 2) {
+        const Pixel* pixels = scan.ImageRow(image, row);
         if (row == 0) {
-            count_ += SweepBobRow<Lanes, BobSweep::kFirstRow, kOddRowsCount>(scan_, pixels, rows_);
+            count += SweepBobRow<Lanes, BobSweep::kFirstRow, kOddRowsCount>(scan, pixels, rows);
         } else if (row < kFirstCountingRow) {
-            count_ += SweepBobRow<Lanes, BobSweep::kSecondEvenRow, kOddRowsCount>(scan_, pixels, rows_);
+            count += SweepBobRow<Lanes, BobSweep::kSecondEvenRow, kOddRowsCount>(scan, pixels, rows);
         } else {
-            count_ += SweepBobRow<Lanes, BobSweep::kCounting, kOddRowsCount>(scan_, pixels, rows_);
+            count += SweepBobRow<Lanes, BobSweep::kCounting, kOddRowsCount>(scan, pixels, rows);
         }
     }
-
-    const RowScan<Lanes>& scan_;
-    const Pixel* image_;
-    BobSweepRows rows_;
-    bool odd_rows_count_;
-    int32_t last_even_row_ = -1;
-    int32_t count_ = 0;
-};
+    const int32_t last_even_row = row - 2;
+    if (last_even_row == height - 2 && last_even_row >= 2) {
+        count += CountBelowLastEvenRow(scan, rows);
+    }
+    return count;
+}
 
 template <class Lanes>
 int32_t CountBobImageByRows(const RowScan<Lanes>& scan, int32_t comb_level, const Pixel* image) {
-    BobRowCount<Lanes> bob(scan, image, comb_level, BobSweepRows{scan.Slot(0), scan.Slot(1)});
-    for (int32_t row = 0; row < scan.geometry.height; row += 2) {
-        bob.Sweep(row);
-    }
-    return bob.Finish();
+    const BobSweepRows rows{scan.Slot(0), scan.Slot(1)};
+    const int32_t height = scan.geometry.height;
+    const int32_t count = comb_level < 1 ? CountBobRows<Lanes, true>(scan, image, rows)
+                                         : CountBobRows<Lanes, false>(scan, image, rows);
+    // Lanes past the width hold zero lumas and count at a negative level,
+    // once for each row from 1 to height - 2.
+    const int32_t counted_rows = height > 2 ? height - 2 : 0;
+    return count - (scan.level.zero_counts ? scan.PaddingLanes() * counted_rows : 0);
 }
 
 }  // namespace

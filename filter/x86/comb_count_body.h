@@ -218,24 +218,18 @@ int32_t CountRowsOutsideRuns(const RowScan<Lanes>& scan) {
 // The run rows from first_centre (kFirstRunRow or below it) to
 // height - 1 - kFirstRunRow, in one sweep down the image from the first row
 // their runs read; each row of the run test is counted in the sweep that
-// gathers the row three below it. With a bob count, every even row is swept
-// for it too: those the runs read right after their own sweep, while they
-// are still in the cache.
+// gathers the row three below it.
 template <class Lanes>
-int32_t CountRunRows(const RowScan<Lanes>& scan, const Pixel* image, int32_t first_centre,
-                     BobRowCount<Lanes>* bob = nullptr) {
+int32_t CountRunRows(const RowScan<Lanes>& scan, const Pixel* image, int32_t first_centre) {
     // A run's five second differences reach three rows of lumas either side.
     constexpr int32_t kRunReach = kFirstRunRow;
     constexpr int32_t kRowsBeforeCounting = 2 * kRunReach;
     const int32_t height = scan.geometry.height;
     const int32_t last_centre = height - 1 - kFirstRunRow;
-    const bool any_run = first_centre <= last_centre;
-    const int32_t first_row = any_run ? first_centre - kRunReach : height;
-    if (bob != nullptr) {
-        for (int32_t row = 0; row < first_row; row += 2) {
-            bob->Sweep(row);
-        }
+    if (first_centre > last_centre) {
+        return 0;
     }
+    const int32_t first_row = first_centre - kRunReach;
     const int32_t first_counting_row = first_row + kRowsBeforeCounting;
     int32_t count = 0;
     for (int32_t row = first_row; row < height; ++row) {
@@ -247,43 +241,23 @@ int32_t CountRunRows(const RowScan<Lanes>& scan, const Pixel* image, int32_t fir
         } else {
             count += SweepRunRow<Lanes, false>(scan, pixels, BandsForRow(scan, row), nullptr);
         }
-        if (bob != nullptr && row % 2 == 0) {
-            bob->Sweep(row);
-        }
-    }
-    if (!any_run) {
-        return 0;
     }
     const int32_t vector_rows = last_centre - first_centre + 1;
     return count - (scan.level.zero_counts ? scan.PaddingLanes() * vector_rows : 0);
 }
 
-// The bob count's two rows, apart from the run count's bands.
-constexpr int32_t kBobSlot = kBands * kBandSlots;
-static_assert(kBobSlot + 2 <= kScratchRows, "the bob count's rows must fit the row scratch");
-
-// The run rows from first_centre (no higher than kFirstRunRow) down, no map,
-// for a sweep that counted the rows above it itself and hands the rest
-// over. Bands of rows add up to the whole count, and so do bands of
-// columns: a position's test reads its own column alone. With bob_count
-// set, the raw count of the job's bob image goes there, from the same
-// sweep. The scratch must serve the width.
+// The run rows from first_centre (no higher than kFirstRunRow) down, no map, for a sweep that counted the
+// rows above it itself and hands the rest over. Bands of rows add up to the
+// whole count, and so do bands of columns: a position's test reads its own
+// column alone. The scratch must serve the width.
 template <class Lanes>
-int32_t CountRunRowsFrom(const CombCountJob& job, int32_t first_centre, int32_t* bob_count = nullptr) {
+int32_t CountRunRowsFrom(const CombCountJob& job, int32_t first_centre) {
     const FrameGeometry& geometry = job.geometry;
-    if (geometry.width <= 0 || geometry.height <= 0) {
+    if (geometry.width <= 0) {
         return 0;
     }
     const RowScan<Lanes> scan = MakeRowScan<Lanes>(geometry, job.comb_level, *job.buffers, nullptr);
-    const int32_t first = first_centre > kFirstRunRow ? first_centre : kFirstRunRow;
-    if (bob_count == nullptr) {
-        return CountRunRows(scan, job.image, first);
-    }
-    BobRowCount<Lanes> bob(scan, job.image, job.comb_level,
-                           BobSweepRows{scan.Slot(kBobSlot), scan.Slot(kBobSlot + 1)});
-    const int32_t count = CountRunRows(scan, job.image, first, &bob);
-    *bob_count = bob.Finish();
-    return count;
+    return CountRunRows(scan, job.image, first_centre > kFirstRunRow ? first_centre : kFirstRunRow);
 }
 
 template <class Lanes>

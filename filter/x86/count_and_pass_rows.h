@@ -23,7 +23,6 @@
 #include <cstdint>
 
 #include "filter/comb_detector.h"
-#include "filter/interlace_judgement.h"
 #include "filter/kernels.h"
 #include "filter/median_pass.h"
 #include "filter/work_buffers.h"
@@ -210,28 +209,13 @@ bool LooksInterlaced(int32_t count, int32_t rows_swept, int32_t height, int32_t 
 // counted the runs centred above row - kRunReach; the comb kernel's own row
 // loop counts the rest of the columns it sweeps, faster than the pass's
 // rows can. (The reach is a run's: three rows of lumas below its centre.)
-// When the two-pass check is to follow, the same loop gives the bob count,
-// its edge columns by the reference.
 template <class Ops>
-void HandOffCount(const CountAndPassJob& job, int32_t row, CountAndPassResult& result) {
+int32_t HandOffCount(const CountAndPassJob& job, int32_t row) {
     constexpr int32_t kRunReach = kRunCentre + kProgressiveRowStep;
     const MedianPassJob& pass = job.pass;
-    const FrameGeometry& geometry = pass.geometry;
-    const FrameGeometry inner{geometry.width - 2, geometry.height, geometry.stride};
-    const CombCountJob count{pass.source + 1, inner, job.comb_level, pass.buffers, nullptr};
-    result.pass_completed = false;
-    if (!job.bob_count_wanted) {
-        result.comb_count += CountRunRowsFrom<Ops>(count, row - kRunReach);
-        return;
-    }
-    int32_t inner_bob_count = 0;
-    result.comb_count += CountRunRowsFrom<Ops>(count, row - kRunReach, &inner_bob_count);
-    const FrameGeometry column{1, geometry.height, geometry.stride};
-    const Pixel* last_column = pass.source + geometry.width - 1;
-    result.bob_count = inner_bob_count +
-                       CountBobImageRaw(BobCountJob{pass.source, nullptr, column, job.comb_level, pass.buffers}) +
-                       CountBobImageRaw(BobCountJob{last_column, nullptr, column, job.comb_level, pass.buffers});
-    result.bob_counted = true;
+    const FrameGeometry inner{pass.geometry.width - 2, pass.geometry.height, pass.geometry.stride};
+    return CountRunRowsFrom<Ops>(CombCountJob{pass.source + 1, inner, job.comb_level, pass.buffers, nullptr},
+                                 row - kRunReach);
 }
 
 template <class Ops, bool kWindow3x3, bool kGate>
@@ -244,7 +228,8 @@ CountAndPassResult SweepCountAndPass(const CountAndPassJob& job) {
     CountAndPassResult result{0, true, 0};
     for (int32_t row = 0; row < height; ++row) {
         if (LooksInterlaced(result.comb_count, row, height, job.comb_count_limit)) {
-            HandOffCount<Ops>(job, row, result);
+            result.pass_completed = false;
+            result.comb_count += HandOffCount<Ops>(job, row);
             break;
         }
         result.replaced += PassRow<Ops, kWindow3x3>(pass, row, decide);
@@ -254,9 +239,7 @@ CountAndPassResult SweepCountAndPass(const CountAndPassJob& job) {
     }
     result.comb_count += CountOutsideSweep(job, tests.level.zero_counts);
     if (!result.pass_completed && result.comb_count <= job.comb_count_limit) {
-        result.pass_completed = true;
-        result.replaced = RowMedianPass<Ops, kWindow3x3, false, kGate>(job.pass);
-        return result;
+        return CountAndPassResult{result.comb_count, true, RowMedianPass<Ops, kWindow3x3, false, kGate>(job.pass)};
     }
     if (!result.pass_completed) {
         result.replaced = 0;

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "filter/comb_detector.h"
-#include "filter/interlace_judgement.h"
 #include "filter/kernels.h"
 #include "filter/work_buffers.h"
 #include "tests/filter/guarded_pixels.h"
@@ -54,14 +53,6 @@ struct FusedImages {
     PlacedImage next;
 };
 
-int32_t ReferenceBobCount(const PlacedImage& image, int32_t comb_level) {
-    WorkBuffers buffers{};
-    Ensure(buffers, image.geometry());
-    const int32_t count = CountBobImageRaw(BobCountJob{image.data(), nullptr, image.geometry(), comb_level, &buffers});
-    Release(buffers);
-    return count;
-}
-
 int32_t ReferenceCount(const PlacedImage& image, int32_t comb_level) {
     WorkBuffers buffers{};
     Ensure(buffers, image.geometry());
@@ -81,11 +72,9 @@ protected:
 
     // Compares one slot with the reference at one limit; returns whether
     // they agree, and whether the kernel completed the pass in `completed`.
-    // The bob count is asked for too; when the kernel gives it, it must be
-    // exact, and `bob_counted` tells whether it did.
     bool Matches(const FusedSlot& slot, const FusedImages& images, const FusedSettings& settings,
                  int32_t comb_count_limit, Placement target_placement, const std::string& what,
-                 bool* completed = nullptr, bool* bob_counted = nullptr) {
+                 bool* completed = nullptr) {
         const bool gated = slot.gate == kWithGate;
         const PlacedImage* prev = gated ? &images.prev : nullptr;
         const PlacedImage* next = gated ? &images.next : nullptr;
@@ -95,7 +84,7 @@ protected:
                             settings.median_threshold, settings.temporal_threshold, target_placement);
         const CountAndPassOutcome actual = RunCountAndPassKernel(
             table_.count_and_pass[slot.window][slot.gate], images.source, prev, next, settings.median_threshold,
-            settings.temporal_threshold, settings.comb_level, comb_count_limit, target_placement, true);
+            settings.temporal_threshold, settings.comb_level, comb_count_limit, target_placement);
         const FrameGeometry& geometry = images.source.geometry();
         std::string problem;
         if (actual.result.comb_count != expected_count) {
@@ -103,10 +92,6 @@ protected:
                       std::to_string(expected_count);
         } else if (expected_count <= comb_count_limit && !actual.result.pass_completed) {
             problem = "pass left undone within the limit";
-        } else if (actual.result.bob_counted &&
-                   actual.result.bob_count != ReferenceBobCount(images.source, settings.comb_level)) {
-            problem = "bob count " + std::to_string(actual.result.bob_count) + " instead of " +
-                      std::to_string(ReferenceBobCount(images.source, settings.comb_level));
         } else if (!PaddingUntouched(actual.target, geometry)) {
             problem = "padding written";
         } else if (actual.result.pass_completed) {
@@ -119,9 +104,6 @@ protected:
         }
         if (completed != nullptr) {
             *completed = actual.result.pass_completed;
-        }
-        if (bob_counted != nullptr) {
-            *bob_counted = actual.result.bob_counted;
         }
         if (problem.empty()) {
             return true;
@@ -324,8 +306,7 @@ TEST_P(CountAndPassLevel, GivingUpAtAnyRowKeepsTheCountExact) {
             for (const FusedSlot& slot : {kFusedSlots[0], kFusedSlots[3]}) {
                 for (const int32_t limit : {0, 1, 7, count / 3, count - 1}) {
                     bool completed = true;
-                    bool bob_counted = false;
-                    if (!Matches(slot, images, setting, limit, Placement::kOffset2, what, &completed, &bob_counted) &&
+                    if (!Matches(slot, images, setting, limit, Placement::kOffset2, what, &completed) &&
                         ++failures >= kMaxReportedFailures) {
                         return;
                     }
@@ -333,7 +314,6 @@ TEST_P(CountAndPassLevel, GivingUpAtAnyRowKeepsTheCountExact) {
                     // below the count while rows are still to sweep.
                     if (limit < count / 2 && band_start + 2 * kBandRows <= geometry.height) {
                         EXPECT_FALSE(completed) << what << ", limit " << limit << ": the pass was not given up";
-                        EXPECT_TRUE(bob_counted) << what << ", limit " << limit << ": no bob count with the hand-off";
                     }
                 }
             }

@@ -125,11 +125,10 @@ PassOutcome RunMedianKernel(MedianPassKernel kernel, const PlacedImage& source, 
 CountAndPassOutcome RunCountAndPassKernel(CountAndPassKernel kernel, const PlacedImage& source,
                                           const PlacedImage* prev, const PlacedImage* next, int32_t median_threshold,
                                           int32_t temporal_threshold, int32_t comb_level, int32_t comb_count_limit,
-                                          Placement target_placement, bool bob_count_wanted) {
+                                          Placement target_placement) {
     KernelStage stage(source.geometry(), target_placement);
-    const CountAndPassResult result =
-        kernel(CountAndPassJob{stage.Job(source, prev, next, median_threshold, temporal_threshold), comb_level,
-                               comb_count_limit, bob_count_wanted});
+    const CountAndPassResult result = kernel(CountAndPassJob{
+        stage.Job(source, prev, next, median_threshold, temporal_threshold), comb_level, comb_count_limit});
     return CountAndPassOutcome{stage.target.Contents(), result};
 }
 

@@ -77,7 +77,7 @@ struct CountAndPassOutcome {
 CountAndPassOutcome RunCountAndPassKernel(CountAndPassKernel kernel, const PlacedImage& source,
                                           const PlacedImage* prev, const PlacedImage* next, int32_t median_threshold,
                                           int32_t temporal_threshold, int32_t comb_level, int32_t comb_count_limit,
-                                          Placement target_placement, bool bob_count_wanted = false);
+                                          Placement target_placement);
 
 // Whether every slot between width and stride still holds the marker that
 // the runners fill a target with.
