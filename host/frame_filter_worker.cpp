@@ -60,7 +60,7 @@ void FrameFilterWorker::Filter(const FrameNeighbourhood& frame, bool keep_result
     out.frame = frame;
     out.report = FrameReport{};
     filter_.Process(buffers, services, &out.report);
-    EncodePicture(format_, converter_, input.raw().samples, image.data(), buffers.current_image, out.output_samples);
+    input.EncodeOverSamples(buffers.current_image);
     if (keep_result) {
         out.result.assign(buffers.current_image, buffers.current_image + image.size());
     } else {

@@ -15,8 +15,7 @@ namespace medianfilter::host {
 // One frame through the filter, ready to be written.
 struct FilteredFrame {
     FrameNeighbourhood frame;
-    FrameReport report;
-    std::vector<uint8_t> output_samples;
+    FrameReport report;  // the output's samples are those of frame.current
     std::vector<Pixel> result;  // the filter's picture, kept only when asked for
 };
 
@@ -37,9 +36,9 @@ public:
     // Throws HostError when the filter's working buffers cannot be grown.
     explicit FrameFilterWorker(const WorkerSetup& setup);
 
-    // Filters frame.current with its neighbours and encodes the result
-    // against the input's samples. Throws HostError when the frame buffers
-    // cannot be had.
+    // Filters frame.current with its neighbours and encodes the result over
+    // that frame's samples, which the output then takes (once per frame
+    // read). Throws HostError when the frame buffers cannot be had.
     void Filter(const FrameNeighbourhood& frame, bool keep_result, FilteredFrame& out);
 
 private:

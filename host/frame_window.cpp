@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <mutex>
+#include <stdexcept>
 
 #include "host/host_error.h"
 #include "host/picture_conversion.h"
@@ -47,6 +48,7 @@ void DecodedFrame::Reset(int64_t index, const VideoFormat& format, const SampleC
     format_ = &format;
     converter_ = &converter;
     decoded_ = false;
+    encoded_ = false;
 }
 
 const std::vector<Pixel>& DecodedFrame::ImageCopiedTo(Pixel* target) const {
@@ -67,6 +69,20 @@ const std::vector<Pixel>& DecodedFrame::Image() const {
         decoded_ = true;
     }
     return image_;
+}
+
+const std::vector<uint8_t>& DecodedFrame::EncodeOverSamples(const Pixel* result) const {
+    const std::lock_guard<std::mutex> lock(decoding_);
+    if (encoded_) {
+        throw std::logic_error("a frame's samples were asked to take its output twice");
+    }
+    if (!decoded_) {
+        DecodePicture(*format_, *converter_, raw_.samples, image_);
+        decoded_ = true;
+    }
+    EncodePictureInPlace(*format_, *converter_, image_.data(), result, raw_.samples);
+    encoded_ = true;
+    return raw_.samples;
 }
 
 void RequireRangeStartInFile(const FrameRange& range, std::optional<int64_t> known_frame_count) {

@@ -117,10 +117,11 @@ TEST_P(WorkerInput, TheDecodedPicturesStayAsDecodedAndTheResultAsOnPrivateBuffer
     const WorkerSetup setup{SettingsOf(GetParam()), format_, CombMapNeed::kNeeded, InstanceSetup{},
                             writing_output_answer_};
     FrameFilterWorker worker(setup);
-    const HeldFrames held(clip_, format_, converter_);
     FilteredFrame out;
-    // Twice, so that the second frame finds the buffers the first one left.
+    // Twice, so that the second frame finds the buffers the first one left;
+    // each round reads the clip anew, as a frame is filtered once.
     for (int round = 0; round < 2; ++round) {
+        const HeldFrames held(clip_, format_, converter_);
         worker.Filter(held.Around(kFiltered), true, out);
         const std::vector<std::vector<Pixel>> fresh = FreshlyDecoded();
         for (int f = 0; f < kFrames; ++f) {
@@ -133,8 +134,27 @@ TEST_P(WorkerInput, TheDecodedPicturesStayAsDecodedAndTheResultAsOnPrivateBuffer
         std::vector<uint8_t> expected_samples;
         EncodePicture(format_, converter_, clip_.frame(kFiltered), fresh[kFiltered].data(), expected.data(),
                       expected_samples);
-        ASSERT_TRUE(out.output_samples == expected_samples) << "round " << round;
+        ASSERT_TRUE(held.frames[kFiltered]->raw().samples == expected_samples) << "round " << round;
+        for (const int neighbour : {kFiltered - 1, kFiltered + 1}) {
+            ASSERT_TRUE(held.frames[static_cast<std::size_t>(neighbour)]->raw().samples == clip_.frame(neighbour))
+                << "the samples of neighbour " << neighbour << " were written, round " << round;
+        }
     }
+}
+
+// The output takes the frame's own samples, so a second encoding would
+// start from the first one's output instead of the input.
+TEST(WorkerOutput, AFrameCannotBeEncodedOverItsSamplesTwice) {
+    const TestClip clip = testing::BusyClip(kFrames, 11);
+    const VideoFormat format = ParseY4mHeader(clip.header_line()).format;
+    const SampleConverter converter(format.bit_depth);
+    const HeldFrames held(clip, format, converter);
+    const DecodedFrame& frame = *held.frames[kFiltered];
+    std::vector<Pixel> result = frame.Image();
+    result[0].y = static_cast<int16_t>(result[0].y > 2048 ? 0 : 4096);
+    frame.EncodeOverSamples(result.data());
+    EXPECT_FALSE(frame.raw().samples == clip.frame(kFiltered)) << "the change reached no sample";
+    EXPECT_THROW(frame.EncodeOverSamples(result.data()), std::logic_error);
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, WorkerInput,
