@@ -157,6 +157,24 @@ TEST(WorkerOutput, AFrameCannotBeEncodedOverItsSamplesTwice) {
     EXPECT_THROW(frame.EncodeOverSamples(result.data()), std::logic_error);
 }
 
+// A frame nobody has decoded yet is decoded from its input before the
+// output is written over it, and its picture stays that of the input.
+TEST(WorkerOutput, AFrameNotYetDecodedIsDecodedBeforeItsSamplesAreWritten) {
+    const TestClip clip = testing::BusyClip(kFrames, 11);
+    const VideoFormat format = ParseY4mHeader(clip.header_line()).format;
+    const SampleConverter converter(format.bit_depth);
+    const HeldFrames held(clip, format, converter);
+    std::vector<Pixel> expected_image;
+    DecodePicture(format, converter, clip.frame(kFiltered), expected_image);
+    std::vector<Pixel> result = expected_image;
+    result[0].y = static_cast<int16_t>(result[0].y > 2048 ? 0 : 4096);
+    std::vector<uint8_t> expected_samples;
+    EncodePicture(format, converter, clip.frame(kFiltered), expected_image.data(), result.data(), expected_samples);
+    const DecodedFrame& frame = *held.frames[kFiltered];
+    EXPECT_TRUE(frame.EncodeOverSamples(result.data()) == expected_samples);
+    EXPECT_TRUE(frame.Image() == expected_image);
+}
+
 INSTANTIATE_TEST_SUITE_P(Each, WorkerInput,
                          ::testing::Values(WorkerCase{"OnePass", 1, false, false, false},
                                            WorkerCase{"OnePassGate", 1, true, false, false},
