@@ -51,12 +51,14 @@ private:
 
     void GrowFrameBuffers();
     FilterInput InputFor(const DecodedFrame& input);
+    FilterInput OwnInputFor(const DecodedFrame& input);
 
     VideoFormat format_;
     int32_t writing_output_answer_;
     SampleConverter converter_;
     FilterInstance filter_;
     std::vector<Pixel> current_buffer_;  // only for a filter that writes its input
+    std::vector<Pixel> own_decoded_;     // only for a filter that asks for no neighbours
     std::vector<Pixel> work_buffer_;
 };
 

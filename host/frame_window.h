@@ -42,8 +42,16 @@ public:
     // per frame read: throws std::logic_error when asked again, as the
     // samples are no longer the input then.
     const std::vector<uint8_t>& EncodeOverSamples(const Pixel* result) const;
+    // The same against a picture decoded from raw().samples elsewhere, when
+    // nobody needs this frame's own; if it was never decoded here, Image()
+    // then throws std::logic_error rather than decode the output.
+    const std::vector<uint8_t>& EncodeOverSamples(const Pixel* decoded, const Pixel* result) const;
 
 private:
+    void RequireInput() const;
+    void RequireSamplesToDecode() const;
+    void DecodeOnce() const;  // with decoding_ held
+
     int64_t index_ = 0;
     mutable RawFrame raw_;  // its samples become the output's, see EncodeOverSamples
     const VideoFormat* format_ = nullptr;
