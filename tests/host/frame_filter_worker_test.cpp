@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 #include "host/clip_frame_services.h"
 #include "host/frame_limits.h"
@@ -118,26 +120,40 @@ TEST_P(WorkerInput, TheDecodedPicturesStayAsDecodedAndTheResultAsOnPrivateBuffer
                             writing_output_answer_};
     FrameFilterWorker worker(setup);
     FilteredFrame out;
-    // Twice, so that the second frame finds the buffers the first one left;
-    // each round reads the clip anew, as a frame is filtered once.
-    for (int round = 0; round < 2; ++round) {
+    // Twice each, so that a frame finds the buffers the one before left,
+    // with the result kept (as for a snapshot: the frame's shared picture is
+    // decoded) and not (a filter without neighbours then decodes into a
+    // buffer of its own); each round reads the clip anew, as a frame is
+    // filtered once.
+    for (const bool keep_result : {true, false, true, false}) {
+        const std::string round = keep_result ? "result kept" : "result not kept";
         const HeldFrames held(clip_, format_, converter_);
-        worker.Filter(held.Around(kFiltered), true, out);
+        worker.Filter(held.Around(kFiltered), keep_result, out);
         const std::vector<std::vector<Pixel>> fresh = FreshlyDecoded();
+        const bool shared_picture = keep_result || GetParam().use_neighbours;
         for (int f = 0; f < kFrames; ++f) {
-            ASSERT_TRUE(held.frames[static_cast<std::size_t>(f)]->Image() == fresh[static_cast<std::size_t>(f)])
-                << "the decoded picture of frame " << f << " was written, round " << round;
+            const DecodedFrame& frame = *held.frames[static_cast<std::size_t>(f)];
+            if (f == kFiltered && !shared_picture) {
+                EXPECT_THROW(frame.Image(), std::logic_error) << "decoded from the output, " << round;
+                continue;
+            }
+            ASSERT_TRUE(frame.Image() == fresh[static_cast<std::size_t>(f)])
+                << "the decoded picture of frame " << f << " was written, " << round;
         }
         const std::vector<Pixel> expected = FilteredOnPrivateBuffers();
         ASSERT_FALSE(expected == fresh[kFiltered]) << "the filter changed nothing";
-        ASSERT_TRUE(out.result == expected) << "round " << round;
+        if (keep_result) {
+            ASSERT_TRUE(out.result == expected) << round;
+        } else {
+            ASSERT_TRUE(out.result.empty()) << round;
+        }
         std::vector<uint8_t> expected_samples;
         EncodePicture(format_, converter_, clip_.frame(kFiltered), fresh[kFiltered].data(), expected.data(),
                       expected_samples);
-        ASSERT_TRUE(held.frames[kFiltered]->raw().samples == expected_samples) << "round " << round;
+        ASSERT_TRUE(held.frames[kFiltered]->raw().samples == expected_samples) << round;
         for (const int neighbour : {kFiltered - 1, kFiltered + 1}) {
             ASSERT_TRUE(held.frames[static_cast<std::size_t>(neighbour)]->raw().samples == clip_.frame(neighbour))
-                << "the samples of neighbour " << neighbour << " were written, round " << round;
+                << "the samples of neighbour " << neighbour << " were written, " << round;
         }
     }
 }
