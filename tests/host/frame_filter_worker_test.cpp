@@ -1,7 +1,9 @@
 // A worker hands the filter the shared decoded picture where the filter
-// only reads it, and a copy of its own where the passes write it back. The
-// pictures that other frames read as neighbours, and the one the result is
-// encoded against, must come out of every frame as they were decoded.
+// only reads it, and a copy of its own where the passes write it back; a
+// filter that asks for no neighbours, on a frame whose result is not kept,
+// gets a picture decoded into the worker's own buffer. The pictures that
+// other frames read as neighbours, and the one the result is encoded
+// against, must come out of every frame as they were decoded.
 #include "host/frame_filter_worker.h"
 
 #include <gtest/gtest.h>
