@@ -7,19 +7,22 @@
 // The count's second differences (adjacent rows) are the progressive
 // pass's, and the pass keeps five rows of them in its ring. So each row goes
 // through the pass's own row sweep, which copies it, keeps its lumas and
-// second differences and decides the row two above; then a short second
-// loop over the ring, still in the cache, runs the count's five-row test on
-// the row three above, filtering the differences by the level only in the
-// few blocks that can hold a run. The frame is read once. The count's
-// blocks are the pass's, from column 1 with the last one overlapping the
-// one before (its lanes masked); columns 0 and width - 1, which the pass
-// only copies, are counted by the reference afterwards.
+// second differences and decides the row two above; block by block, as
+// soon as a block's second differences are in the ring, the same loop (or,
+// in the 32-bit build with AVX2, a second one over the ring) runs the
+// count's five-row test on the row three above, filtering the differences
+// by the level only in the few blocks that can hold a run. The frame is
+// read once. The count's blocks are the pass's, from column 1 with
+// the last one overlapping the one before (its lanes masked); columns 0 and
+// width - 1, which the pass only copies, are counted by the reference
+// afterwards.
 //
 // Once the count passes the limit the frame is interlaced and the pass is
 // wasted: from the next row on the sweep only gathers lumas and counts, and
 // the target is left as scratch. A count well on its way past the limit
 // gives the pass up too (see LooksInterlaced).
 
+#include <cstddef>
 #include <cstdint>
 
 #include "filter/comb_detector.h"
@@ -106,24 +109,21 @@ template <class Ops>
     return Significant<Ops>(tests.level, Ops::LoadAligned(DiffsOf<Ops>(ring_row, block)));
 }
 
-template <class Ops>
-[[gnu::always_inline]] inline typename Ops::Vector UnsignedMin(typename Ops::Vector a, typename Ops::Vector b) {
-    return Ops::Sub(a, Ops::SubSaturateUnsigned(a, b));
-}
-
 // The lanes of one block of the run's centre row that count. The test is
 // skipped for a block with no lane where the centre and the rows two above
 // and below are all significant: an isolated impulse never is, so in a
 // progressive picture the branch is as good as never taken, where a test of
 // the centre alone would go either way for a block in five.
+// `newest` holds the block's second differences of the run's last row, as
+// the sweep has just computed them.
 template <class Ops>
 [[gnu::always_inline]] inline typename Ops::Vector CountBlock(const CountTests<Ops>& tests, const RunRows& run,
-                                                              int32_t block) {
+                                                              int32_t block, typename Ops::Vector newest) {
     using Vector = typename Ops::Vector;
     const Vector above = Ops::Magnitude(Ops::LoadAligned(DiffsOf<Ops>(run.rows[0], block)));
     const Vector middle = Ops::Magnitude(Ops::LoadAligned(DiffsOf<Ops>(run.rows[kRunCentre], block)));
-    const Vector below = Ops::Magnitude(Ops::LoadAligned(DiffsOf<Ops>(run.rows[kRunRows - 1], block)));
-    const Vector least = UnsignedMin<Ops>(UnsignedMin<Ops>(above, middle), below);
+    const Vector below = Ops::Magnitude(newest);
+    const Vector least = Ops::MinUnsigned(Ops::MinUnsigned(above, middle), below);
     if (Ops::IsZero(Ops::SubSaturateUnsigned(least, tests.magnitude_above))) {
         return tests.zero_counted;
     }
@@ -131,33 +131,41 @@ template <class Ops>
     const Vector keep =
         RunAlternates<Ops>(SignificantAt<Ops>(tests, run.rows[0], block), SignificantAt<Ops>(tests, run.rows[1], block),
                            centre, SignificantAt<Ops>(tests, run.rows[3], block),
-                           SignificantAt<Ops>(tests, run.rows[4], block));
+                           Significant<Ops>(tests.level, newest));
     return Counted<Ops>(tests.level, WrappingMagnitude<Ops>(Ops::And(keep, centre)));
 }
 
-// The count's part of the sweep of row `row`, once the pass's ring holds
-// the second differences up to row - 1: the run test of row - 3.
+// The count's part of the pass's sweep of row `row`, block by block as the
+// sweep goes: the run test of row - 3, whose second differences the ring
+// holds once the sweep has written those of row - 1 for the block. Done
+// within the sweep, its work overlaps the sweep's waits for the frame.
 template <class Ops>
-int32_t CountRow(const RowPassFrame& pass, const CountTests<Ops>& tests, int32_t row) {
+struct RowCount {
     using Vector = typename Ops::Vector;
-    const RunRows run = RunRowsFor(pass, row);
-    const int32_t full_blocks = pass.full_blocks;
-    Vector total = Ops::Zero();
     // Sixteen-bit lane counts go into the 32-bit total before they can wrap.
-    for (int32_t start = 0; start < full_blocks; start += kFlushVectors) {
-        const int32_t end = full_blocks - start > kFlushVectors ? start + kFlushVectors : full_blocks;
-        Vector lane_counts = Ops::Zero();
-        for (int32_t block = start; block < end; ++block) {
-            lane_counts = Ops::Sub(lane_counts, CountBlock<Ops>(tests, run, block));
-        }
-        total = Ops::AccumulateLanes(total, lane_counts);
+    static constexpr int32_t kBlocksPerRun = kFlushVectors;
+
+    const CountTests<Ops>* tests;
+    RunRows run;
+    Vector lane_counts;
+    Vector total;
+
+    static RowCount Make(const RowPassFrame& pass, const CountTests<Ops>& tests, int32_t row) {
+        return RowCount{&tests, RunRowsFor(pass, row), Ops::Zero(), Ops::Zero()};
     }
-    if (pass.blocks > full_blocks) {
-        const Vector last = Ops::And(CountBlock<Ops>(tests, run, full_blocks), tests.last_block_lanes);
+    [[gnu::always_inline]] void operator()(int32_t block, Vector newest) {
+        lane_counts = Ops::Sub(lane_counts, CountBlock<Ops>(*tests, run, block, newest));
+    }
+    void Last(int32_t block, Vector newest) {
+        const Vector last = Ops::And(CountBlock<Ops>(*tests, run, block, newest), tests->last_block_lanes);
         total = Ops::AccumulateLanes(total, Ops::Sub(Ops::Zero(), last));
     }
-    return Ops::SumOf32(total);
-}
+    void EndRun() {
+        total = Ops::AccumulateLanes(total, lane_counts);
+        lane_counts = Ops::Zero();
+    }
+    int32_t Sum() const { return Ops::SumOf32(total); }
+};
 
 // Once the sweep only counts, it keeps the level-filtered second
 // differences of five rows in scratch rows of their own, each computed
@@ -281,6 +289,40 @@ int64_t PassRow(const RowPassFrame& pass, int32_t row, bool decide) {
     return SweepRow<Ops, Sweep::kDifferenceDecide, kWindow3x3>(pass, row);
 }
 
+// With sixteen vector registers the count runs within the sweep's loop. The
+// 32-bit build has eight: there the joined loop spills, which still pays
+// with 16-byte vectors but not with 32-byte ones, whose spills go to a
+// realigned stack; with those the sweep is followed by a loop of the
+// count's own over the ring, still in the cache.
+constexpr bool kSixteenVectorRegisters = sizeof(void*) == sizeof(uint64_t);
+constexpr size_t kShortVectorBytes = 16;
+
+template <class Ops>
+constexpr bool kCountWithinSweep = kSixteenVectorRegisters || sizeof(typename Ops::Vector) <= kShortVectorBytes;
+
+// The pass's sweep of one row with the count's run test of the row three
+// above, from the first row whose sweep counts; adds the count to
+// `comb_count` and returns the pass's.
+template <class Ops, bool kWindow3x3>
+int64_t PassAndCountRow(const RowPassFrame& pass, const CountTests<Ops>& tests, int32_t row, bool decide,
+                        int32_t& comb_count) {
+    static_assert(kFirstCountingSweep >= kDifferenceRows, "the counting sweeps compute second differences");
+    if (row < kFirstCountingSweep) {
+        return PassRow<Ops, kWindow3x3>(pass, row, decide);
+    }
+    RowCount<Ops> count = RowCount<Ops>::Make(pass, tests, row);
+    int64_t replaced = 0;
+    if constexpr (kCountWithinSweep<Ops>) {
+        replaced = decide ? SweepRow<Ops, Sweep::kDifferenceDecide, kWindow3x3>(pass, row, count)
+                          : SweepRow<Ops, Sweep::kDifference, kWindow3x3>(pass, row, count);
+    } else {
+        replaced = PassRow<Ops, kWindow3x3>(pass, row, decide);
+        WorkEachBlock<Ops>(pass, row, count);
+    }
+    comb_count += count.Sum();
+    return replaced;
+}
+
 // The count of what the sweep leaves out: columns 0 and width - 1 by the
 // reference, one column each, and the rows outside the runs in the columns
 // between, which count only at a negative level.
@@ -332,10 +374,7 @@ CountAndPassResult SweepCountAndPass(const CountAndPassJob& job) {
             result.comb_count += GatherAndCountRow<Ops>(pass, tests, row);
             continue;
         }
-        result.replaced += PassRow<Ops, kWindow3x3>(pass, row, decide);
-        if (row >= kFirstCountingSweep) {
-            result.comb_count += CountRow<Ops>(pass, tests, row);
-        }
+        result.replaced += PassAndCountRow<Ops, kWindow3x3>(pass, tests, row, decide, result.comb_count);
     }
     result.comb_count += CountOutsideSweep(job, tests.level.zero_counts);
     if (!result.pass_completed && result.comb_count <= job.comb_count_limit) {

@@ -44,6 +44,7 @@ struct LanesAvx2 {
     // two lanes are non-zero and of opposite signs.
     static Vector MultiplyHigh(Vector a, Vector b) { return _mm256_mulhi_epi16(a, b); }
     static Vector SubSaturateUnsigned(Vector a, Vector b) { return _mm256_subs_epu16(a, b); }
+    static Vector MinUnsigned(Vector a, Vector b) { return _mm256_min_epu16(a, b); }
     // Read as unsigned: the magnitude of -32768 is 32768.
     static Vector Magnitude(Vector a) { return _mm256_abs_epi16(a); }
     static Vector ShiftRightArithmetic1(Vector a) { return _mm256_srai_epi16(a, 1); }

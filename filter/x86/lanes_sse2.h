@@ -40,6 +40,8 @@ struct LanesSse2 {
     // two lanes are non-zero and of opposite signs.
     static Vector MultiplyHigh(Vector a, Vector b) { return _mm_mulhi_epi16(a, b); }
     static Vector SubSaturateUnsigned(Vector a, Vector b) { return _mm_subs_epu16(a, b); }
+    // SSE2 has no unsigned minimum: a - (a - b), the subtraction saturated.
+    static Vector MinUnsigned(Vector a, Vector b) { return _mm_sub_epi16(a, _mm_subs_epu16(a, b)); }
     // SSE2 has no absolute value: the larger of the lane and its negation,
     // read as unsigned (the magnitude of -32768 is 32768).
     static Vector Magnitude(Vector a) { return _mm_max_epi16(a, _mm_sub_epi16(_mm_setzero_si128(), a)); }

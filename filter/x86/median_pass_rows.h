@@ -603,11 +603,12 @@ template <class Ops>
     const typename Ops::Vector small = Ops::Equal(Ops::SubSaturateUnsigned(magnitude, row.magnitude_limit), zero);
     const typename Ops::Vector above = Ops::LoadAligned(DiffsOf<Ops>(row.above, block));
     const typename Ops::Vector below = Ops::LoadAligned(DiffsOf<Ops>(row.below, block));
-    const typename Ops::Vector peak =
-        Ops::And(Ops::And(Ops::Greater(zero, above), Ops::Greater(centre, zero)), Ops::Greater(zero, below));
-    const typename Ops::Vector trough =
-        Ops::And(Ops::And(Ops::Greater(above, zero), Ops::Greater(zero, centre)), Ops::Greater(below, zero));
-    const typename Ops::Vector impulses = Ops::AndNot(small, Ops::Or(peak, trough));
+    // A lane alternates exactly when the upper halves of its products with
+    // the centre are both negative: a product is negative only for two
+    // non-zero values of opposite signs.
+    const typename Ops::Vector alternates =
+        Ops::SignMask(Ops::And(Ops::MultiplyHigh(above, centre), Ops::MultiplyHigh(centre, below)));
+    const typename Ops::Vector impulses = Ops::AndNot(small, alternates);
     if (block >= row.full_blocks) {
         return Ops::And(impulses, Ops::Load(row.last_block_lanes));
     }
@@ -703,23 +704,26 @@ struct SweepRings {
 };
 
 template <class Ops, Sweep kSweep>
-[[gnu::always_inline]] inline void SweepBlock(const SweepRings& rings, const Pixel* source, Pixel* target,
+[[gnu::always_inline]] inline typename Ops::Vector SweepBlock(const SweepRings& rings, const Pixel* source, Pixel* target,
                                               int32_t block, const LumaMasks<Ops>& masks,
                                               typename Ops::Vector magnitude_limit, int32_t* pending_blocks,
                                               int32_t& pending) {
     const typename Ops::Vector bottom = CopyAndGatherLumas<Ops>(source, target, masks);
     Ops::StoreAligned(LumasOf<Ops>(rings.bottom, block), bottom);
+    typename Ops::Vector newest = Ops::Zero();
     if constexpr (kSweep != Sweep::kCopy) {
         // 2 * centre - above - below in 16-bit lanes: the wrap-around is
         // the definition's own.
         const typename Ops::Vector centre = Ops::LoadAligned(LumasOf<Ops>(rings.middle, block));
         const typename Ops::Vector outer = Ops::Add(Ops::LoadAligned(LumasOf<Ops>(rings.top, block)), bottom);
-        Ops::StoreAligned(DiffsOf<Ops>(rings.middle, block), Ops::Sub(Ops::Add(centre, centre), outer));
+        newest = Ops::Sub(Ops::Add(centre, centre), outer);
+        Ops::StoreAligned(DiffsOf<Ops>(rings.middle, block), newest);
     }
     if constexpr (kSweep == Sweep::kDifferenceDecide) {
         pending_blocks[pending] = block;
         pending += AnyLargeDifference<Ops>(DiffsOf<Ops>(rings.top, block), magnitude_limit) ? 1 : 0;
     }
+    return newest;
 }
 
 constexpr size_t kCacheLineBytes = 64;
@@ -738,10 +742,46 @@ void PrefetchNeighbourRows(const RowPassFrame& pass, int32_t row) {
     }
 }
 
+// What a row's sweep does for each block besides the pass, once the block's
+// second differences are in the ring: nothing, for the pass alone. It gets
+// the block's newest second differences, those of the row above the one
+// swept, as computed. A sweep
+// hands its work the blocks in runs of at most kBlocksPerRun, then calls
+// EndRun; the last block, which overlaps the one before, goes to Last.
+struct NoBlockWork {
+    static constexpr int32_t kBlocksPerRun = INT32_MAX;
+    template <class Vector>
+    void operator()(int32_t /*block*/, Vector /*newest*/) {}
+    template <class Vector>
+    void Last(int32_t /*block*/, Vector /*newest*/) {}
+    void EndRun() {}
+};
+
+// Hands a row's blocks to a block work alone, in the runs a sweep would.
+template <class Ops, class BlockWork>
+void WorkEachBlock(const RowPassFrame& pass, int32_t row, BlockWork& work) {
+    const int16_t* const newest = RingRow(pass, row - pass.row_step + kRingRows);
+    constexpr int32_t kRun = BlockWork::kBlocksPerRun;
+    const int32_t full_blocks = pass.full_blocks;
+    // A copy the loop can keep in registers.
+    BlockWork local_work = work;
+    for (int32_t start = 0; start < full_blocks; start += kRun) {
+        const int32_t end = full_blocks - start > kRun ? start + kRun : full_blocks;
+        for (int32_t block = start; block < end; ++block) {
+            local_work(block, Ops::LoadAligned(DiffsOf<Ops>(newest, block)));
+        }
+        local_work.EndRun();
+    }
+    if (pass.blocks > full_blocks) {
+        local_work.Last(full_blocks, Ops::LoadAligned(DiffsOf<Ops>(newest, full_blocks)));
+    }
+    work = local_work;
+}
+
 // Copies row `row`, keeps its lumas, and as the stage says computes the
 // second differences of row - d and decides row - 2d, block by block.
-template <class Ops, Sweep kSweep, bool kWindow3x3>
-int64_t SweepRow(const RowPassFrame& pass, int32_t row) {
+template <class Ops, Sweep kSweep, bool kWindow3x3, class BlockWork>
+int64_t SweepRow(const RowPassFrame& pass, int32_t row, BlockWork& work) {
     const MedianPassJob& job = pass.job;
     const FrameGeometry& geometry = job.geometry;
     const int32_t d = pass.row_step;
@@ -761,22 +801,37 @@ int64_t SweepRow(const RowPassFrame& pass, int32_t row) {
     int32_t pending = 0;
     const Pixel* block_source = source + 1;
     Pixel* block_target = target + 1;
-    for (int32_t block = 0; block < full_blocks; ++block) {
-        SweepBlock<Ops, kSweep>(rings, block_source, block_target, block, masks, magnitude_limit, pending_blocks,
-                                pending);
-        block_source += Ops::kLanes;
-        block_target += Ops::kLanes;
+    // A copy the loop can keep in registers.
+    BlockWork local_work = work;
+    constexpr int32_t kRun = BlockWork::kBlocksPerRun;
+    for (int32_t start = 0; start < full_blocks; start += kRun) {
+        const int32_t end = full_blocks - start > kRun ? start + kRun : full_blocks;
+        for (int32_t block = start; block < end; ++block) {
+            local_work(block, SweepBlock<Ops, kSweep>(rings, block_source, block_target, block, masks,
+                                                      magnitude_limit, pending_blocks, pending));
+            block_source += Ops::kLanes;
+            block_target += Ops::kLanes;
+        }
+        local_work.EndRun();
     }
     if (pass.blocks > full_blocks) {
-        SweepBlock<Ops, kSweep>(rings, source + pass.last_block_column, target + pass.last_block_column, full_blocks,
-                                masks, magnitude_limit, pending_blocks, pending);
+        local_work.Last(full_blocks, SweepBlock<Ops, kSweep>(rings, source + pass.last_block_column,
+                                                             target + pass.last_block_column, full_blocks, masks,
+                                                             magnitude_limit, pending_blocks, pending));
     }
+    work = local_work;
     target[0] = source[0];
     target[geometry.width - 1] = source[geometry.width - 1];
     if (pending == 0) {
         return 0;
     }
     return DecidePendingBlocks<Ops, kWindow3x3>(pass, row - 2 * d, pending);
+}
+
+template <class Ops, Sweep kSweep, bool kWindow3x3>
+int64_t SweepRow(const RowPassFrame& pass, int32_t row) {
+    NoBlockWork work;
+    return SweepRow<Ops, kSweep, kWindow3x3>(pass, row, work);
 }
 
 // Whether any pixel can change at all with these thresholds and this size.
