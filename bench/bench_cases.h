@@ -32,7 +32,7 @@ inline constexpr FrameCase kFrameCases[] = {
     {"defaults", BenchContent::kNoise, 1, false, false, false},
 };
 
-enum class KernelKind { kCount, kCountWithMap, kRawCount, kBobCount, kMedianPass, kCountAndPass };
+enum class KernelKind { kCount, kCountWithMap, kRawCount, kBobCount, kBobCountOnly, kMedianPass, kCountAndPass };
 
 // One kernel of the table on its own, with the default settings' levels.
 struct KernelCase {
@@ -50,6 +50,7 @@ inline constexpr KernelCase kKernelCases[] = {
     {"comb count + map", BenchContent::kInterlaced, KernelKind::kCountWithMap, kCrossWindow, kAdjacentRows, kNoGate},
     {"raw count", BenchContent::kInterlaced, KernelKind::kRawCount, kCrossWindow, kAdjacentRows, kNoGate},
     {"bob + count", BenchContent::kInterlaced, KernelKind::kBobCount, kCrossWindow, kAdjacentRows, kNoGate},
+    {"bob count only", BenchContent::kInterlaced, KernelKind::kBobCountOnly, kCrossWindow, kAdjacentRows, kNoGate},
     {"pass cross", BenchContent::kProgressive, KernelKind::kMedianPass, kCrossWindow, kAdjacentRows, kNoGate},
     {"count + pass", BenchContent::kProgressive, KernelKind::kCountAndPass, kCrossWindow, kAdjacentRows, kNoGate},
     {"count + pass", BenchContent::kInterlaced, KernelKind::kCountAndPass, kCrossWindow, kAdjacentRows, kNoGate},

@@ -34,6 +34,9 @@ private:
             case KernelKind::kBobCount:
                 return kernels.bob_count(
                     BobCountJob{image, work_.data(), clip_.geometry, state_.comb_level, &buffers_});
+            case KernelKind::kBobCountOnly:
+                return kernels.bob_count_only(
+                    BobCountJob{image, work_.data(), clip_.geometry, state_.comb_level, &buffers_});
             case KernelKind::kMedianPass: return RunPass();
             case KernelKind::kCountAndPass: return RunCountAndPass();
         }

@@ -137,7 +137,8 @@ void ProcessFrame(const FilterState& state, WorkBuffers& buffers, const LiveSett
     const std::optional<FirstPassOffer> offer =
         OfferFirstPass(state, buffers, settings, frame, neighbours, mode_choice);
     const Judgement judgement =
-        JudgeInterlace(state, buffers, settings, frame, services, report, offer ? &*offer : nullptr);
+        JudgeInterlace(state, buffers, settings, frame, services, report, offer ? &*offer : nullptr,
+                       state.pass_count >= 1);
     const bool field_wanted = judgement.interlaced || mode_choice == PassModeChoice::kAlwaysField;
     if (report != nullptr) {
         report->interlaced = judgement.interlaced;

@@ -1,5 +1,7 @@
 #include "filter/interlace_judgement.h"
 
+#include "filter/second_difference.h"
+
 namespace medianfilter {
 namespace {
 
@@ -25,7 +27,40 @@ void InterpolateRow(const FrameGeometry& geometry, const Pixel* source, Pixel* t
     }
 }
 
+// The luma of row `row` of the bob image, from the frame.
+int16_t BobLuma(const FrameGeometry& geometry, const Pixel* source, int32_t x, int32_t row) {
+    if (row % 2 == 0) {
+        return source[PixelIndex(geometry, x, row)].y;
+    }
+    const int32_t row_below = row < geometry.height - 1 ? row + 1 : row - 1;
+    return TruncatingAverage(source[PixelIndex(geometry, x, row - 1)].y, source[PixelIndex(geometry, x, row_below)].y);
+}
+
+// As the raw count does: the magnitude narrowed back to 16 bits, so that
+// -32768 never counts.
+bool RawCounted(int16_t second_difference, int32_t comb_level) {
+    return static_cast<int16_t>(Magnitude(second_difference)) > comb_level;
+}
+
 }  // namespace
+
+int32_t CountBobImageRaw(const BobCountJob& job) {
+    const FrameGeometry& geometry = job.geometry;
+    if (geometry.width <= 0 || geometry.height <= 0) {
+        return 0;
+    }
+    int16_t* column = job.buffers->line_buffer_a;
+    int32_t count = 0;
+    for (int32_t x = 0; x < geometry.width; ++x) {
+        for (int32_t row = 0; row < geometry.height; ++row) {
+            column[row] = BobLuma(geometry, job.source, x, row);
+        }
+        for (int32_t row = 1; row <= geometry.height - 2; ++row) {
+            count += RawCounted(SecondDifference(column[row - 1], column[row], column[row + 1]), job.comb_level) ? 1 : 0;
+        }
+    }
+    return count;
+}
 
 void BuildBobImage(const FrameGeometry& geometry, const Pixel* source, Pixel* target) {
     for (int32_t row = 0; row < geometry.height; ++row) {
@@ -51,7 +86,7 @@ void RenderJudgementDisplay(const FrameGeometry& geometry, const Pixel* comb_map
 
 Judgement JudgeInterlace(const FilterState& state, WorkBuffers& buffers, const LiveSettings& settings,
                          const FrameBuffers& frame, FrameServices& services, FrameReport* report,
-                         const FirstPassOffer* first_pass) {
+                         const FirstPassOffer* first_pass, bool passes_follow) {
     Judgement judgement;
     const int32_t* checkboxes = settings.checkbox_values;
     if (!IsOn(checkboxes, kCheckInterlace)) {
@@ -72,8 +107,9 @@ Judgement JudgeInterlace(const FilterState& state, WorkBuffers& buffers, const L
         const CountAndPassResult counted =
             first_pass->kernel(CountAndPassJob{first_pass->job, state.comb_level, comb_count_limit});
         comb_count = counted.comb_count;
-        // A frame counted past the limit is judged interlaced, or its bob
-        // image takes work_image: the pass is the first pass only below it.
+        // A frame counted past the limit is judged interlaced, unless the
+        // two-pass check says otherwise, and the kernel may have given the
+        // pass up: the pass is the first pass only below the limit.
         judgement.first_pass_done = counted.pass_completed && comb_count <= comb_count_limit;
         judgement.first_pass_replaced = counted.replaced;
     } else {
@@ -88,7 +124,11 @@ Judgement JudgeInterlace(const FilterState& state, WorkBuffers& buffers, const L
     if (comb_count > comb_count_limit) {
         judgement.interlaced = true;
         if (IsOn(checkboxes, kCheckTwoPass)) {
-            const int32_t bob_count = kernels.bob_count(
+            // Unless the display takes work_image, the first pass overwrites
+            // every pixel the bob image would have left there.
+            const BobCountKernel bob_count_kernel =
+                passes_follow && !judgement.show_judgement ? kernels.bob_count_only : kernels.bob_count;
+            const int32_t bob_count = bob_count_kernel(
                 BobCountJob{frame.current_image, frame.work_image, frame.geometry, state.comb_level, &buffers});
             if (bob_count > BobCountLimit(settings.slider_values)) {
                 judgement.interlaced = false;

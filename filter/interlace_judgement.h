@@ -36,14 +36,22 @@ struct FirstPassOffer {
 // never written. The buffers must already serve the frame's columns; the
 // comb map is grown here when the display needs it. With an offer, and no
 // display to draw, the count runs the offered pass along with it; whether
-// that pass is the frame's first pass is in first_pass_done.
+// that pass is the frame's first pass is in first_pass_done. With
+// passes_follow set the caller runs a median pass into work_image whenever
+// no display is shown, so the two-pass check counts the bob image without
+// writing it there.
 Judgement JudgeInterlace(const FilterState& state, WorkBuffers& buffers, const LiveSettings& settings,
                          const FrameBuffers& frame, FrameServices& services, FrameReport* report,
-                         const FirstPassOffer* first_pass = nullptr);
+                         const FirstPassOffer* first_pass = nullptr, bool passes_follow = false);
 
 // Copies the even rows and fills each odd row with the truncating average of
 // the rows around it (the row above twice for a last odd row).
 void BuildBobImage(const FrameGeometry& geometry, const Pixel* source, Pixel* target);
+
+// The raw comb count of the bob image of job.source, worked out column by
+// column from the frame's lumas without writing the image: job.target is
+// not used.
+int32_t CountBobImageRaw(const BobCountJob& job);
 
 // The comb magnitudes of the map as a grey picture, red-tinted when interlaced.
 void RenderJudgementDisplay(const FrameGeometry& geometry, const Pixel* comb_map, Pixel* target, bool interlaced);

@@ -55,6 +55,7 @@ KernelTable ScalarKernels() {
     table.count_combs = CountCombs;
     table.count_combs_raw = CountCombsRaw;
     table.bob_count = ScalarBobCount;
+    table.bob_count_only = CountBobImageRaw;
     table.render_display = ScalarDisplay;
     return table;
 }

@@ -50,6 +50,8 @@ struct BobCountJob {
     WorkBuffers* buffers;
 };
 using BobCountKernel = int32_t (*)(const BobCountJob& job);
+// The bob_count_only kernels give the same count with target untouched (it
+// may be null): for a frame whose first pass overwrites work_image anyway.
 
 // The judgement display: the y slots of comb_map, cb 0 and cr as the final
 // judgement gives, written into every pixel in use of target.
@@ -89,6 +91,7 @@ struct KernelTable {
     CombCountKernel count_combs;
     CombCountKernel count_combs_raw;
     BobCountKernel bob_count;
+    BobCountKernel bob_count_only;
     DisplayKernel render_display;
     // Null where the level has no such kernel (the scalar table): the count
     // and the pass then run one after the other.

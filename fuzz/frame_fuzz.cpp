@@ -39,7 +39,8 @@ bool SameKernels(const KernelTable& a, const KernelTable& b) {
             }
         }
     }
-    return a.count_combs == b.count_combs && a.count_combs_raw == b.count_combs_raw && a.bob_count == b.bob_count;
+    return a.count_combs == b.count_combs && a.count_combs_raw == b.count_combs_raw && a.bob_count == b.bob_count &&
+           a.bob_count_only == b.bob_count_only;
 }
 
 // The scalar level first, then every level up to the processor's whose

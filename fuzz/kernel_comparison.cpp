@@ -115,6 +115,12 @@ void CompareBobCount(const KernelTable& reference, const KernelTable& candidate,
         host.original.data(), actual.target.data(), host.plan.geometry, parameters.comb_level, actual.buffers.get()});
     Require(expected_count == actual_count && expected.target == actual.target,
             "the two-pass check kernel matches the reference");
+    // The count alone, with the image left as it was.
+    actual.target = host.stale_work;
+    const int32_t unwritten_count = candidate.bob_count_only(BobCountJob{
+        host.original.data(), actual.target.data(), host.plan.geometry, parameters.comb_level, actual.buffers.get()});
+    Require(unwritten_count == expected_count && actual.target == host.stale_work,
+            "the two-pass check's count without the image matches the reference");
 }
 
 }  // namespace

@@ -157,7 +157,7 @@ ClipRun::ClipRun(const HostOptions& options, bool show_progress)
 void ClipRun::WriteFilteredFrame(FilteredFrame& filtered) {
     const DecodedFrame& frame = *filtered.frame.current;
     const int64_t index = frame.index();
-    writer_->WriteFrame(index, frame.raw().header_line, filtered.output_samples);
+    writer_->WriteFrame(index, frame.raw().header_line, frame.raw().samples);
     if (stats_) {
         stats_->WriteRow(index, filtered.report);
     }

@@ -40,6 +40,8 @@ public:
     // the frame as handed in is only read, so it may be a picture that
     // others read too.
     bool WritesItsInput() const { return state_.pass_count >= kPassesThatReuseTheInput; }
+    // Whether a frame asks for the pictures of the frames around it.
+    bool AsksForNeighbours() const { return IsOn(settings_.checkbox_values.data(), kCheckUseNeighbours); }
 
     // Filters one frame; on return frame.current_image holds the result.
     void Process(FrameBuffers& frame, FrameServices& services, FrameReport* report);

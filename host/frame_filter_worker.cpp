@@ -20,7 +20,8 @@ FrameFilterWorker::FrameFilterWorker(const WorkerSetup& setup)
 // Grown by the worker's own thread at its first frame, so that many workers
 // fault their frame buffers in at once rather than one after the other
 // before the run starts. A filter that only reads the frame it is handed
-// gets the decoded picture itself and needs no buffer of its own for it.
+// gets the decoded picture itself and needs no buffer of its own for it;
+// one that never asks for neighbours decodes into a buffer of its own.
 void FrameFilterWorker::GrowFrameBuffers() {
     const std::size_t pixels = static_cast<std::size_t>(format_.width) * static_cast<std::size_t>(format_.height);
     if (work_buffer_.size() == pixels) {
@@ -29,6 +30,9 @@ void FrameFilterWorker::GrowFrameBuffers() {
     try {
         if (filter_.WritesItsInput()) {
             current_buffer_.resize(pixels);
+        }
+        if (!filter_.AsksForNeighbours()) {
+            own_decoded_.resize(pixels);
         }
         work_buffer_.resize(pixels);
     } catch (const std::bad_alloc&) {
@@ -49,10 +53,26 @@ FrameFilterWorker::FilterInput FrameFilterWorker::InputFor(const DecodedFrame& i
     return FilterInput{decoded, const_cast<Pixel*>(decoded.data())};
 }
 
+// A picture that no other frame reads is decoded into this worker's own
+// buffer, which this worker's core used last: a picture from the frames'
+// shared pool was last written and read on whichever core had it before,
+// and taking its memory over from there cost four workers half as much
+// time again as one.
+FrameFilterWorker::FilterInput FrameFilterWorker::OwnInputFor(const DecodedFrame& input) {
+    if (filter_.WritesItsInput()) {
+        DecodePicture(format_, converter_, input.raw().samples, own_decoded_, current_buffer_.data());
+        return FilterInput{own_decoded_, current_buffer_.data()};
+    }
+    DecodePicture(format_, converter_, input.raw().samples, own_decoded_);
+    return FilterInput{own_decoded_, own_decoded_.data()};
+}
+
 void FrameFilterWorker::Filter(const FrameNeighbourhood& frame, bool keep_result, FilteredFrame& out) {
     GrowFrameBuffers();
     const DecodedFrame& input = *frame.current;
-    const FilterInput filter_input = InputFor(input);
+    // A result kept for snapshots goes with the frame's own picture.
+    const bool shared = keep_result || filter_.AsksForNeighbours();
+    const FilterInput filter_input = shared ? InputFor(input) : OwnInputFor(input);
     const std::vector<Pixel>& image = filter_input.decoded;
     FrameBuffers buffers{filter_input.current_image, work_buffer_.data(), FilterGeometry(format_),
                          static_cast<int32_t>(input.index()), frame.frame_count_for_filter};
@@ -60,7 +80,11 @@ void FrameFilterWorker::Filter(const FrameNeighbourhood& frame, bool keep_result
     out.frame = frame;
     out.report = FrameReport{};
     filter_.Process(buffers, services, &out.report);
-    EncodePicture(format_, converter_, input.raw().samples, image.data(), buffers.current_image, out.output_samples);
+    if (shared) {
+        input.EncodeOverSamples(buffers.current_image);
+    } else {
+        input.EncodeOverSamples(image.data(), buffers.current_image);
+    }
     if (keep_result) {
         out.result.assign(buffers.current_image, buffers.current_image + image.size());
     } else {

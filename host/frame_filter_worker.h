@@ -15,8 +15,7 @@ namespace medianfilter::host {
 // One frame through the filter, ready to be written.
 struct FilteredFrame {
     FrameNeighbourhood frame;
-    FrameReport report;
-    std::vector<uint8_t> output_samples;
+    FrameReport report;  // the output's samples are those of frame.current
     std::vector<Pixel> result;  // the filter's picture, kept only when asked for
 };
 
@@ -37,9 +36,9 @@ public:
     // Throws HostError when the filter's working buffers cannot be grown.
     explicit FrameFilterWorker(const WorkerSetup& setup);
 
-    // Filters frame.current with its neighbours and encodes the result
-    // against the input's samples. Throws HostError when the frame buffers
-    // cannot be had.
+    // Filters frame.current with its neighbours and encodes the result over
+    // that frame's samples, which the output then takes (once per frame
+    // read). Throws HostError when the frame buffers cannot be had.
     void Filter(const FrameNeighbourhood& frame, bool keep_result, FilteredFrame& out);
 
 private:
@@ -52,12 +51,14 @@ private:
 
     void GrowFrameBuffers();
     FilterInput InputFor(const DecodedFrame& input);
+    FilterInput OwnInputFor(const DecodedFrame& input);
 
     VideoFormat format_;
     int32_t writing_output_answer_;
     SampleConverter converter_;
     FilterInstance filter_;
     std::vector<Pixel> current_buffer_;  // only for a filter that writes its input
+    std::vector<Pixel> own_decoded_;     // only for a filter that asks for no neighbours
     std::vector<Pixel> work_buffer_;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <mutex>
+#include <stdexcept>
 
 #include "host/host_error.h"
 #include "host/picture_conversion.h"
@@ -47,6 +48,7 @@ void DecodedFrame::Reset(int64_t index, const VideoFormat& format, const SampleC
     format_ = &format;
     converter_ = &converter;
     decoded_ = false;
+    encoded_ = false;
 }
 
 const std::vector<Pixel>& DecodedFrame::ImageCopiedTo(Pixel* target) const {
@@ -54,6 +56,7 @@ const std::vector<Pixel>& DecodedFrame::ImageCopiedTo(Pixel* target) const {
     if (decoded_) {
         std::copy(image_.begin(), image_.end(), target);
     } else {
+        RequireSamplesToDecode();
         DecodePicture(*format_, *converter_, raw_.samples, image_, target);
         decoded_ = true;
     }
@@ -62,11 +65,45 @@ const std::vector<Pixel>& DecodedFrame::ImageCopiedTo(Pixel* target) const {
 
 const std::vector<Pixel>& DecodedFrame::Image() const {
     const std::lock_guard<std::mutex> lock(decoding_);
+    DecodeOnce();
+    return image_;
+}
+
+const std::vector<uint8_t>& DecodedFrame::EncodeOverSamples(const Pixel* result) const {
+    const std::lock_guard<std::mutex> lock(decoding_);
+    RequireInput();
+    DecodeOnce();
+    EncodePictureInPlace(*format_, *converter_, image_.data(), result, raw_.samples);
+    encoded_ = true;
+    return raw_.samples;
+}
+
+const std::vector<uint8_t>& DecodedFrame::EncodeOverSamples(const Pixel* decoded, const Pixel* result) const {
+    const std::lock_guard<std::mutex> lock(decoding_);
+    RequireInput();
+    EncodePictureInPlace(*format_, *converter_, decoded, result, raw_.samples);
+    encoded_ = true;
+    return raw_.samples;
+}
+
+void DecodedFrame::RequireInput() const {
+    if (encoded_) {
+        throw std::logic_error("a frame's samples were asked to take its output twice");
+    }
+}
+
+void DecodedFrame::RequireSamplesToDecode() const {
+    if (encoded_) {
+        throw std::logic_error("a frame's picture was asked for after its samples took the output");
+    }
+}
+
+void DecodedFrame::DecodeOnce() const {
     if (!decoded_) {
+        RequireSamplesToDecode();
         DecodePicture(*format_, *converter_, raw_.samples, image_);
         decoded_ = true;
     }
-    return image_;
 }
 
 void RequireRangeStartInFile(const FrameRange& range, std::optional<int64_t> known_frame_count) {

@@ -27,6 +27,7 @@ public:
     void Reset(int64_t index, const VideoFormat& format, const SampleConverter& converter);
 
     int64_t index() const { return index_; }
+    // The frame as read; once EncodeOverSamples ran, its samples are the output's.
     RawFrame& raw() { return raw_; }
     const RawFrame& raw() const { return raw_; }
     const std::vector<Pixel>& Image() const;
@@ -34,13 +35,30 @@ public:
     // and copied row by row if nobody has asked for it yet.
     const std::vector<Pixel>& ImageCopiedTo(Pixel* target) const;
 
+    // Encodes the filter's result for this frame over the frame's own
+    // samples, which only the decoding reads and which the output then
+    // takes, so that the input is not copied first; the decoded picture
+    // stays as it is for the frames that have this one as a neighbour. Once
+    // per frame read: throws std::logic_error when asked again, as the
+    // samples are no longer the input then.
+    const std::vector<uint8_t>& EncodeOverSamples(const Pixel* result) const;
+    // The same against a picture decoded from raw().samples elsewhere, when
+    // nobody needs this frame's own; if it was never decoded here, Image()
+    // then throws std::logic_error rather than decode the output.
+    const std::vector<uint8_t>& EncodeOverSamples(const Pixel* decoded, const Pixel* result) const;
+
 private:
+    void RequireInput() const;
+    void RequireSamplesToDecode() const;
+    void DecodeOnce() const;  // with decoding_ held
+
     int64_t index_ = 0;
-    RawFrame raw_;
+    mutable RawFrame raw_;  // its samples become the output's, see EncodeOverSamples
     const VideoFormat* format_ = nullptr;
     const SampleConverter* converter_ = nullptr;
     mutable std::mutex decoding_;
     mutable bool decoded_ = false;
+    mutable bool encoded_ = false;
     mutable std::vector<Pixel> image_;
 };
 

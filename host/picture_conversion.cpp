@@ -175,8 +175,13 @@ void EncodePicture(const VideoFormat& format, const SampleConverter& converter,
                    std::vector<uint8_t>& output_samples) {
     RequireWholeFrame(format, input_samples);
     output_samples = input_samples;
-    WithCodec(format, converter,
-              [&](const auto& codec) { codec.Encode(decoded, result, output_samples.data()); });
+    EncodePictureInPlace(format, converter, decoded, result, output_samples);
+}
+
+void EncodePictureInPlace(const VideoFormat& format, const SampleConverter& converter, const Pixel* decoded,
+                          const Pixel* result, std::vector<uint8_t>& samples) {
+    RequireWholeFrame(format, samples);
+    WithCodec(format, converter, [&](const auto& codec) { codec.Encode(decoded, result, samples.data()); });
 }
 
 }  // namespace medianfilter::host

@@ -32,4 +32,9 @@ void EncodePicture(const VideoFormat& format, const SampleConverter& converter,
                    const std::vector<uint8_t>& input_samples, const Pixel* decoded, const Pixel* result,
                    std::vector<uint8_t>& output_samples);
 
+// The same over the input's own samples, which become the output: for a
+// caller that needs the input no more, it saves copying the whole frame.
+void EncodePictureInPlace(const VideoFormat& format, const SampleConverter& converter, const Pixel* decoded,
+                          const Pixel* result, std::vector<uint8_t>& samples);
+
 }  // namespace medianfilter::host

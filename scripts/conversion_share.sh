@@ -4,9 +4,10 @@
 # with the default settings, measured by perf over the whole run: the
 # samples in the conversion's code (picture decoding and encoding with their
 # row kernels) against all samples of the process, the kernel's included.
-# The copies of whole frames (libc's memmove and memcpy: the filter's frame
-# buffer filled from the decoded picture, the output samples from the
-# input) are given apart; libc's memcmp, with which earlier forms of the
+# The copies of whole frames (libc's memmove and memcpy: in earlier forms
+# of the host the filter's frame buffer filled from the decoded picture and
+# the output samples from the input; with the default settings now only
+# what libc and the reader copy) are given apart; libc's memcmp, with which earlier forms of the
 # encoding compared pixels, counts as conversion.
 #
 # Usage: scripts/conversion_share.sh [PROGRAM]   (default build/native/host/medianfilter)

@@ -154,6 +154,8 @@ void CheckOwnKernels(CpuLevel level, CheckLog& log) {
         {"comb count", table.count_combs != scalar.count_combs && table.count_combs != below.count_combs},
         {"raw count", table.count_combs_raw != scalar.count_combs_raw && table.count_combs_raw != below.count_combs_raw},
         {"bob count", table.bob_count != scalar.bob_count && table.bob_count != below.bob_count},
+        {"bob count without the image",
+         table.bob_count_only != scalar.bob_count_only && table.bob_count_only != below.bob_count_only},
         {"judgement display",
          table.render_display != scalar.render_display && table.render_display != below.render_display},
     };
@@ -286,6 +288,53 @@ void CheckCountAndPass(CpuLevel level, CheckLog& log) {
     }
 }
 
+// The bob count that leaves the image unwritten against the scalar bob
+// image and its raw count: the same number, the target as it was (a write
+// shows in its marks), every read inside the frame (an inaccessible page
+// follows it).
+void CheckBobCountOnly(CpuLevel level, CheckLog& log) {
+    const KernelTable table = medianfilter::SelectKernels(level);
+    const KernelTable scalar = medianfilter::ScalarKernels();
+    const int32_t widths[] = {1, 9, 16, 17, 31, 33, 70, 203};
+    const int32_t heights[] = {1, 2, 3, 4, 7, 12, 23};
+    const int32_t levels[] = {750, 1, 0, -1, INT32_MIN, 32768};
+    uint32_t seed = 900;
+    std::string first_difference;
+    int32_t cases = 0;
+    for (int32_t width : widths) {
+        for (int32_t height : heights) {
+            const FrameGeometry geometry{width, height, width + (height % 3)};
+            GuardedImage source(geometry);
+            GuardedImage prev(geometry);
+            GuardedImage next(geometry);
+            Paint(source, prev, next, width % 2 == 1, ++seed);
+            GuardedImage bob(geometry);
+            GuardedImage untouched(geometry);
+            for (std::size_t i = 0; i < untouched.slots(); ++i) {
+                untouched.data()[i] = kTargetMarker;
+            }
+            medianfilter::WorkBuffers buffers{};
+            medianfilter::Ensure(buffers, geometry);
+            for (int32_t comb_level : levels) {
+                ++cases;
+                const int32_t expected =
+                    scalar.bob_count(medianfilter::BobCountJob{source.data(), bob.data(), geometry, comb_level, &buffers});
+                const int32_t actual = table.bob_count_only(
+                    medianfilter::BobCountJob{source.data(), untouched.data(), geometry, comb_level, &buffers});
+                const bool target_kept = untouched.Slots() == std::vector<Pixel>(untouched.slots(), kTargetMarker);
+                if (first_difference.empty() && (actual != expected || !target_kept)) {
+                    first_difference = std::to_string(width) + "x" + std::to_string(height) + " comb level " +
+                                       std::to_string(comb_level) + (target_kept ? ": the count" : ": the target");
+                }
+            }
+            medianfilter::Release(buffers);
+        }
+    }
+    const std::string apart = first_difference.empty() ? "" : ", first apart: " + first_difference;
+    log.Expect(first_difference.empty(),
+               "bob count without the image: " + std::to_string(cases) + " frames as the reference" + apart);
+}
+
 }  // namespace
 
 void RunKernelLevelChecks(CheckLog& log) {
@@ -299,6 +348,7 @@ void RunKernelLevelChecks(CheckLog& log) {
         CheckOwnKernels(level, log);
         CheckFrames(level, log);
         CheckCountAndPass(level, log);
+        CheckBobCountOnly(level, log);
     }
 }
 

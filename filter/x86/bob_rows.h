@@ -100,5 +100,98 @@ private:
     const Pixel* below_ = nullptr;
 };
 
+// The raw count of the bob image without writing it, from the lumas of the
+// frame's even rows alone: an interpolated row's lumas are the average of
+// the rows around it (the average is taken lane by lane, so that of two
+// rows' gathered lumas is the gathered lumas of the averaged pixels). One
+// sweep per even row e gathers its lumas, works out the interpolated row
+// above it, and counts the rows e - 1 (interpolated, which can count only
+// at a level below 1) and e - 2. Two scratch rows carry the lumas of row
+// e - 2 and of the interpolated row e - 3 from one sweep to the next; the
+// odd rows of the frame are never read.
+struct BobSweepRows {
+    int16_t* even;          // the lumas of the last even row swept
+    int16_t* interpolated;  // those of the interpolated row above it
+};
+
+enum class BobSweep { kFirstRow, kSecondEvenRow, kCounting };
+
+template <class Lanes, BobSweep kSweep, bool kOddRowsCount>
+int32_t SweepBobRow(const RowScan<Lanes>& shared_scan, const Pixel* row, const BobSweepRows& shared_rows) {
+    using Vector = typename Lanes::Vector;
+    // Local copies: the vector stores may alias anything, so fields read
+    // through references would be read again after every store.
+    const RowScan<Lanes> scan = shared_scan;
+    const BobSweepRows rows = shared_rows;
+    const Vector none = Lanes::Zero();
+    return CountAcrossRow(scan, [&](int32_t x) {
+        const Vector two_above = Lanes::Load(rows.even + x);
+        const Vector lumas = GatherBlock(scan, row, x, rows.even);
+        if constexpr (kSweep == BobSweep::kFirstRow) {
+            return none;
+        }
+        const Vector above = TruncatingAverage<Lanes>(two_above, lumas);
+        Vector counted = none;
+        if constexpr (kOddRowsCount) {
+            const Vector difference = SecondDifference<Lanes>(two_above, above, lumas);
+            counted = Counted<Lanes>(scan.level, WrappingMagnitude<Lanes>(difference));
+        }
+        if constexpr (kSweep == BobSweep::kCounting) {
+            const Vector three_above = Lanes::Load(rows.interpolated + x);
+            const Vector difference = SecondDifference<Lanes>(three_above, two_above, above);
+            counted = Lanes::Add(counted, Counted<Lanes>(scan.level, WrappingMagnitude<Lanes>(difference)));
+        }
+        Lanes::Store(rows.interpolated + x, above);
+        return counted;
+    });
+}
+
+// A last odd row is a copy of the even row above it: that row's second
+// difference is 2e - i - e, which wraps to e - i.
+template <class Lanes>
+int32_t CountBelowLastEvenRow(const RowScan<Lanes>& shared_scan, const BobSweepRows& shared_rows) {
+    const RowScan<Lanes> scan = shared_scan;
+    const BobSweepRows rows = shared_rows;
+    return CountAcrossRow(scan, [&](int32_t x) {
+        const auto difference = Lanes::Sub(Lanes::Load(rows.even + x), Lanes::Load(rows.interpolated + x));
+        return Counted<Lanes>(scan.level, WrappingMagnitude<Lanes>(difference));
+    });
+}
+
+template <class Lanes, bool kOddRowsCount>
+int32_t CountBobRows(const RowScan<Lanes>& scan, const Pixel* image, const BobSweepRows& rows) {
+    const int32_t height = scan.geometry.height;
+    constexpr int32_t kFirstCountingRow = 4;
+    int32_t count = 0;
+    int32_t row = 0;
+    for (; row < height; row += 2) {
+        const Pixel* pixels = scan.ImageRow(image, row);
+        if (row == 0) {
+            count += SweepBobRow<Lanes, BobSweep::kFirstRow, kOddRowsCount>(scan, pixels, rows);
+        } else if (row < kFirstCountingRow) {
+            count += SweepBobRow<Lanes, BobSweep::kSecondEvenRow, kOddRowsCount>(scan, pixels, rows);
+        } else {
+            count += SweepBobRow<Lanes, BobSweep::kCounting, kOddRowsCount>(scan, pixels, rows);
+        }
+    }
+    const int32_t last_even_row = row - 2;
+    if (last_even_row == height - 2 && last_even_row >= 2) {
+        count += CountBelowLastEvenRow(scan, rows);
+    }
+    return count;
+}
+
+template <class Lanes>
+int32_t CountBobImageByRows(const RowScan<Lanes>& scan, int32_t comb_level, const Pixel* image) {
+    const BobSweepRows rows{scan.Slot(0), scan.Slot(1)};
+    const int32_t height = scan.geometry.height;
+    const int32_t count = comb_level < 1 ? CountBobRows<Lanes, true>(scan, image, rows)
+                                         : CountBobRows<Lanes, false>(scan, image, rows);
+    // Lanes past the width hold zero lumas and count at a negative level,
+    // once for each row from 1 to height - 2.
+    const int32_t counted_rows = height > 2 ? height - 2 : 0;
+    return count - (scan.level.zero_counts ? scan.PaddingLanes() * counted_rows : 0);
+}
+
 }  // namespace
 }  // namespace medianfilter::x86

@@ -151,20 +151,21 @@ int32_t SweepRunRow(const RowScan<Lanes>& shared_scan, const Pixel* row, const R
 }
 
 // The rows gathered before any run can be tested: lumas from the first row,
-// significant differences from the third, triples from the fifth.
+// significant differences from the third, triples from the fifth (`phase`
+// counts the rows from the first one gathered).
 template <class Lanes>
-void FillBands(const RowScan<Lanes>& scan, const Pixel* row_pixels, int32_t row) {
+void FillBands(const RowScan<Lanes>& scan, const Pixel* row_pixels, int32_t row, int32_t phase) {
     using Vector = typename Lanes::Vector;
     constexpr int32_t kFirstDifferenceRow = 2;
     constexpr int32_t kFirstTripleRow = 4;
     const RunBands bands = BandsForRow(scan, row);
     for (int32_t x = 0; x < scan.padded_width; x += Lanes::kLanes) {
-        if (row < kFirstDifferenceRow) {
+        if (phase < kFirstDifferenceRow) {
             GatherBlock(scan, row_pixels, x, BandBlock(bands.now, x) - x);
             continue;
         }
         const Vector newest = GatherIntoBand(scan, row_pixels, bands, x);
-        if (row >= kFirstTripleRow) {
+        if (phase >= kFirstTripleRow) {
             const Vector centre = Lanes::Load(BandPart<Lanes>(bands.two_above, x, kDifferencePart));
             const Vector below = Lanes::Load(BandPart<Lanes>(bands.above, x, kDifferencePart));
             Lanes::Store(BandBlock(bands.now, x) + kTriplePart * Lanes::kLanes,
@@ -214,26 +215,49 @@ int32_t CountRowsOutsideRuns(const RowScan<Lanes>& scan) {
     return count;
 }
 
-// The rows from kFirstRunRow to height - 1 - kFirstRunRow, in one sweep
-// down the image; each row of the run test is counted in the sweep that
+// The run rows from first_centre (kFirstRunRow or below it) to
+// height - 1 - kFirstRunRow, in one sweep down the image from the first row
+// their runs read; each row of the run test is counted in the sweep that
 // gathers the row three below it.
 template <class Lanes>
-int32_t CountRunRows(const RowScan<Lanes>& scan, const Pixel* image) {
+int32_t CountRunRows(const RowScan<Lanes>& scan, const Pixel* image, int32_t first_centre) {
+    // A run's five second differences reach three rows of lumas either side.
+    constexpr int32_t kRunReach = kFirstRunRow;
+    constexpr int32_t kRowsBeforeCounting = 2 * kRunReach;
     const int32_t height = scan.geometry.height;
-    constexpr int32_t first_counting_row = kFirstRunRow + 3;
+    const int32_t last_centre = height - 1 - kFirstRunRow;
+    if (first_centre > last_centre) {
+        return 0;
+    }
+    const int32_t first_row = first_centre - kRunReach;
+    const int32_t first_counting_row = first_row + kRowsBeforeCounting;
     int32_t count = 0;
-    for (int32_t row = 0; row < height; ++row) {
+    for (int32_t row = first_row; row < height; ++row) {
         const Pixel* pixels = scan.ImageRow(image, row);
         if (row < first_counting_row) {
-            FillBands(scan, pixels, row);
+            FillBands(scan, pixels, row, row - first_row);
         } else if (scan.map != nullptr) {
-            count += SweepRunRow<Lanes, true>(scan, pixels, BandsForRow(scan, row), scan.MapRow(row - 3));
+            count += SweepRunRow<Lanes, true>(scan, pixels, BandsForRow(scan, row), scan.MapRow(row - kRunReach));
         } else {
             count += SweepRunRow<Lanes, false>(scan, pixels, BandsForRow(scan, row), nullptr);
         }
     }
-    const int32_t vector_rows = height - 2 * kFirstRunRow;
+    const int32_t vector_rows = last_centre - first_centre + 1;
     return count - (scan.level.zero_counts ? scan.PaddingLanes() * vector_rows : 0);
+}
+
+// The run rows from first_centre (no higher than kFirstRunRow) down, no map, for a sweep that counted the
+// rows above it itself and hands the rest over. Bands of rows add up to the
+// whole count, and so do bands of columns: a position's test reads its own
+// column alone. The scratch must serve the width.
+template <class Lanes>
+int32_t CountRunRowsFrom(const CombCountJob& job, int32_t first_centre) {
+    const FrameGeometry& geometry = job.geometry;
+    if (geometry.width <= 0) {
+        return 0;
+    }
+    const RowScan<Lanes> scan = MakeRowScan<Lanes>(geometry, job.comb_level, *job.buffers, nullptr);
+    return CountRunRows(scan, job.image, first_centre > kFirstRunRow ? first_centre : kFirstRunRow);
 }
 
 template <class Lanes>
@@ -248,9 +272,7 @@ int32_t CountCombsByRows(const CombCountJob& job) {
     const RowScan<Lanes> scan = MakeRowScan<Lanes>(geometry, job.comb_level, *job.buffers, job.map);
     ClearMapEnds(scan);
     int32_t count = CountRowsOutsideRuns(scan);
-    if (geometry.height > 2 * kFirstRunRow) {
-        count += CountRunRows(scan, job.image);
-    }
+    count += CountRunRows(scan, job.image, kFirstRunRow);
     return count;
 }
 
@@ -326,11 +348,26 @@ int32_t BobCountByRows(const BobCountJob& job) {
     return CountRawRows(scan, job.comb_level, rows);
 }
 
+// The raw count of the bob image with the image left unwritten.
+template <class Lanes>
+int32_t BobCountOnlyByRows(const BobCountJob& job) {
+    const FrameGeometry& geometry = job.geometry;
+    if (geometry.width <= 0 || geometry.height <= 0) {
+        return 0;
+    }
+    if (!RowScratchServes(*job.buffers, geometry.width)) {
+        return ScalarKernels().bob_count_only(job);
+    }
+    const RowScan<Lanes> scan = MakeRowScan<Lanes>(geometry, job.comb_level, *job.buffers, nullptr);
+    return CountBobImageByRows(scan, job.comb_level, job.source);
+}
+
 template <class Lanes>
 void InstallCombCountKernels(KernelTable& table) {
     table.count_combs = CountCombsByRows<Lanes>;
     table.count_combs_raw = CountCombsRawByRows<Lanes>;
     table.bob_count = BobCountByRows<Lanes>;
+    table.bob_count_only = BobCountOnlyByRows<Lanes>;
     table.render_display = RenderDisplayByRows<Lanes>;
 }
 

@@ -18,9 +18,9 @@
 // column as the reference counts them.
 //
 // Once the count passes the limit the frame is interlaced and the pass is
-// wasted: from the next row on the sweep only gathers lumas and counts, and
-// the target is left as scratch. A count well on its way past the limit
-// gives the pass up too (see LooksInterlaced).
+// wasted: the comb kernel's row loop counts the rest of the frame, and the
+// target is left as scratch. A count well on its way past the limit gives
+// the pass up too (see LooksInterlaced).
 
 #include <cstddef>
 #include <cstdint>
@@ -168,116 +168,6 @@ struct RowCount {
     int32_t Sum() const { return Ops::SumOf32(total); }
 };
 
-// Once the sweep only counts, it keeps the level-filtered second
-// differences of five rows in scratch rows of their own, each computed
-// once, as the comb kernel does: in a woven picture most centres are
-// significant, and filtering four rows again for each would cost more.
-constexpr int32_t kFirstSignificantSlot = kPendingRow + 1;
-static_assert(kFirstSignificantSlot + kRunRows <= kScratchRows, "the count's ring must fit the row scratch");
-
-int16_t* SignificantRow(const RowPassFrame& pass, int32_t row) {
-    const WorkBuffers& buffers = *pass.job.buffers;
-    return buffers.row_scratch + (kFirstSignificantSlot + row % kRunRows) * buffers.row_scratch_pitch;
-}
-
-// When the sweep gives the pass up before sweeping row `row`: the rows the
-// next run tests read, from the pass's second differences.
-template <class Ops>
-void FillSignificantRows(const RowPassFrame& pass, const CountTests<Ops>& tests, int32_t row) {
-    const int32_t first = row - kRunRows > 1 ? row - kRunRows : 1;
-    for (int32_t difference_row = first; difference_row <= row - 2; ++difference_row) {
-        int16_t* const differences = RingRow(pass, difference_row);
-        int16_t* const significant = SignificantRow(pass, difference_row);
-        for (int32_t block = 0; block < pass.blocks; ++block) {
-            Ops::StoreAligned(significant + block * Ops::kLanes, SignificantAt<Ops>(tests, differences, block));
-        }
-    }
-}
-
-// The run rows of the count's own ring for the sweep of `row`, oldest first;
-// the newest is computed in the sweep.
-struct SignificantRun {
-    const int16_t* rows[kRunRows - 1];
-    int16_t* newest;
-};
-
-SignificantRun SignificantRunFor(const RowPassFrame& pass, int32_t row) {
-    SignificantRun run{};
-    const int32_t newest = row - kProgressiveRowStep;
-    for (int32_t age = 0; age < kRunRows - 1; ++age) {
-        run.rows[age] = SignificantRow(pass, newest - (kRunRows - 1) + age + kRunRows);
-    }
-    run.newest = SignificantRow(pass, newest + kRunRows);
-    return run;
-}
-
-// After the pass was given up: the lumas of row `row` into the pass's ring
-// and, from the third row on, the significant second differences of the
-// row above into the count's ring, with nothing written to the target;
-// from the run test's first row on, the count of the row three above, all
-// in one loop.
-template <class Ops, bool kDifferences, bool kCount>
-int32_t GatherAndCountRow(const RowPassFrame& pass, const CountTests<Ops>& tests, int32_t row) {
-    using Vector = typename Ops::Vector;
-    const Pixel* source = RowOf(pass.job.source, pass.job.geometry, row) + 1;
-    int16_t* const bottom = RingRow(pass, row);
-    int16_t* const middle = RingRow(pass, row - kProgressiveRowStep + kRingRows);
-    int16_t* const top = RingRow(pass, row - 2 * kProgressiveRowStep + kRingRows);
-    const SignificantRun run = SignificantRunFor(pass, row);
-    const LumaMasks<Ops> masks = LumaMasks<Ops>::Make();
-    const int32_t full_blocks = pass.full_blocks;
-    const auto sweep_block = [&](const Pixel* pixels, int32_t block) {
-        const Vector lumas = GatherLumas<Ops>(pixels, masks);
-        Ops::StoreAligned(LumasOf<Ops>(bottom, block), lumas);
-        if constexpr (!kDifferences) {
-            return tests.zero_counted;
-        }
-        const int32_t offset = block * Ops::kLanes;
-        const Vector centre = Ops::LoadAligned(LumasOf<Ops>(middle, block));
-        const Vector outer = Ops::Add(Ops::LoadAligned(LumasOf<Ops>(top, block)), lumas);
-        const Vector newest = Significant<Ops>(tests.level, Ops::Sub(Ops::Add(centre, centre), outer));
-        Ops::StoreAligned(run.newest + offset, newest);
-        if constexpr (!kCount) {
-            return tests.zero_counted;
-        }
-        const Vector run_centre = Ops::LoadAligned(run.rows[kRunCentre] + offset);
-        if (Ops::IsZero(run_centre)) {
-            return tests.zero_counted;
-        }
-        const Vector keep = RunAlternates<Ops>(Ops::LoadAligned(run.rows[0] + offset),
-                                               Ops::LoadAligned(run.rows[1] + offset), run_centre,
-                                               Ops::LoadAligned(run.rows[3] + offset), newest);
-        return Counted<Ops>(tests.level, WrappingMagnitude<Ops>(Ops::And(keep, run_centre)));
-    };
-    Vector total = Ops::Zero();
-    for (int32_t start = 0; start < full_blocks; start += kFlushVectors) {
-        const int32_t end = full_blocks - start > kFlushVectors ? start + kFlushVectors : full_blocks;
-        Vector lane_counts = Ops::Zero();
-        for (int32_t block = start; block < end; ++block) {
-            lane_counts = Ops::Sub(lane_counts, sweep_block(source + block * Ops::kLanes, block));
-        }
-        total = Ops::AccumulateLanes(total, lane_counts);
-    }
-    if (pass.blocks > full_blocks) {
-        const Vector last = Ops::And(
-            sweep_block(RowOf(pass.job.source, pass.job.geometry, row) + pass.last_block_column, full_blocks),
-            tests.last_block_lanes);
-        total = Ops::AccumulateLanes(total, Ops::Sub(Ops::Zero(), last));
-    }
-    return kCount ? Ops::SumOf32(total) : 0;
-}
-
-template <class Ops>
-int32_t GatherAndCountRow(const RowPassFrame& pass, const CountTests<Ops>& tests, int32_t row) {
-    if (row < kCopyRows) {
-        return GatherAndCountRow<Ops, false, false>(pass, tests, row);
-    }
-    if (row < kFirstCountingSweep) {
-        return GatherAndCountRow<Ops, true, false>(pass, tests, row);
-    }
-    return GatherAndCountRow<Ops, true, true>(pass, tests, row);
-}
-
 // The pass's sweep of one row, in the stage the row's place calls for.
 template <class Ops, bool kWindow3x3>
 int64_t PassRow(const RowPassFrame& pass, int32_t row, bool decide) {
@@ -413,6 +303,19 @@ bool LooksInterlaced(int32_t count, int32_t rows_swept, int32_t height, int32_t 
                kProjectionMargin * static_cast<uint64_t>(limit) * static_cast<uint64_t>(rows_swept);
 }
 
+// Once the pass is given up before sweeping row `row`, the sweep has
+// counted the runs centred above row - kRunReach; the comb kernel's own row
+// loop counts the rest of the columns it sweeps, faster than the pass's
+// rows can. (The reach is a run's: three rows of lumas below its centre.)
+template <class Ops>
+int32_t HandOffCount(const CountAndPassJob& job, int32_t row) {
+    constexpr int32_t kRunReach = kRunCentre + kProgressiveRowStep;
+    const MedianPassJob& pass = job.pass;
+    const FrameGeometry inner{pass.geometry.width - 2, pass.geometry.height, pass.geometry.stride};
+    return CountRunRowsFrom<Ops>(CombCountJob{pass.source + 1, inner, job.comb_level, pass.buffers, nullptr},
+                                 row - kRunReach);
+}
+
 template <class Ops, bool kWindow3x3, bool kGate>
 CountAndPassResult SweepCountAndPass(const CountAndPassJob& job) {
     const RowPassFrame pass = ResolvePass<Ops>(job.pass, kProgressiveRowStep, kGate);
@@ -422,13 +325,10 @@ CountAndPassResult SweepCountAndPass(const CountAndPassJob& job) {
     const int32_t height = job.pass.geometry.height;
     CountAndPassResult result{0, true, 0};
     for (int32_t row = 0; row < height; ++row) {
-        if (result.pass_completed && LooksInterlaced(result.comb_count, row, height, job.comb_count_limit)) {
+        if (LooksInterlaced(result.comb_count, row, height, job.comb_count_limit)) {
             result.pass_completed = false;
-            FillSignificantRows<Ops>(pass, tests, row);
-        }
-        if (!result.pass_completed) {
-            result.comb_count += GatherAndCountRow<Ops>(pass, tests, row);
-            continue;
+            result.comb_count += HandOffCount<Ops>(job, row);
+            break;
         }
         result.replaced += PassAndCountRow<Ops, kWindow3x3>(pass, tests, row, decide, result.comb_count);
     }

@@ -173,6 +173,18 @@ protected:
         PoisonScratch();
         EXPECT_EQ(kernels.bob_count(job), expected) << "bob count";
         EXPECT_TRUE(SamePixels(expected_image, actual_image)) << "bob image";
+        // The count alone: the same number, and the target as it was.
+        GuardedPixels untouched(slots);
+        GuardedPixels target(slots);
+        Mark(untouched);
+        Mark(target);
+        job.target = target.data();
+        for (const BobCountKernel count_only : {scalar.bob_count_only, kernels.bob_count_only}) {
+            PoisonScratch();
+            EXPECT_EQ(count_only(job), expected)
+                << (count_only == scalar.bob_count_only ? "plain" : "fast") << " bob count without the image";
+            EXPECT_TRUE(SamePixels(untouched, target)) << "bob count without the image wrote the target";
+        }
     }
 
     // The frame stands in for a comb map: the display must take its y slots
@@ -224,6 +236,10 @@ TEST_P(CombKernelLevels, LevelHasItsOwnCombKernels) {
     EXPECT_NE(kernels.count_combs, scalar.count_combs);
     EXPECT_NE(kernels.count_combs_raw, scalar.count_combs_raw);
     EXPECT_NE(kernels.bob_count, scalar.bob_count);
+    EXPECT_NE(kernels.bob_count_only, scalar.bob_count_only);
+    EXPECT_NE(kernels.bob_count_only, kernels.bob_count);
+    const KernelTable below = SelectKernels(static_cast<CpuLevel>(static_cast<int32_t>(GetParam()) - 1));
+    EXPECT_NE(kernels.bob_count_only, below.bob_count_only) << "the level below's";
     EXPECT_NE(kernels.render_display, scalar.render_display);
 }
 
@@ -271,6 +287,7 @@ TEST_P(CombKernelLevels, FramesWithoutPixelsReadAndWriteNothing) {
             EXPECT_EQ(kernels.count_combs_raw(count), 0);
             const BobCountJob bob{nothing.data(), nothing.data(), geometry, comb_level, &buffers};
             EXPECT_EQ(kernels.bob_count(bob), 0);
+            EXPECT_EQ(kernels.bob_count_only(bob), 0);
         }
         for (const bool interlaced : {false, true}) {
             kernels.render_display(DisplayJob{nothing.data(), nothing.data(), geometry, interlaced});

@@ -308,6 +308,47 @@ TEST_P(CountAndPassLevel, WrappedDifferencesCountAsTheReferenceInEdgeAndInnerCol
     }
 }
 
+// Combs in one band of rows, smooth picture elsewhere: the count passes a
+// small limit just below wherever the band starts, so the pass is given up
+// and the count handed over at every row of the frame in turn, and the part
+// counted before the hand-off and the part after it must add up exactly.
+TEST_P(CountAndPassLevel, GivingUpAtAnyRowKeepsTheCountExact) {
+    constexpr int32_t kBandRows = 6;
+    const FrameGeometry geometry{53, 40, 57};
+    int32_t failures = 0;
+    for (int32_t band_start = 0; band_start + kBandRows <= geometry.height; ++band_start) {
+        FusedImages images(geometry, Content::kWoven, 90 + static_cast<uint32_t>(band_start), 120,
+                           Placement::kFlush);
+        for (int32_t y = 0; y < geometry.height; ++y) {
+            if (y >= band_start && y < band_start + kBandRows) {
+                continue;
+            }
+            for (int32_t x = 0; x < geometry.width; ++x) {
+                images.source.at(x, y).y = static_cast<int16_t>(1000 + 3 * x + 2 * y);
+            }
+        }
+        for (const int32_t level : {750, 0, -1}) {
+            const FusedSettings setting{400, 120, level};
+            const int32_t count = ReferenceCount(images.source, level);
+            const std::string what = "comb band from row " + std::to_string(band_start);
+            for (const FusedSlot& slot : {kFusedSlots[0], kFusedSlots[3]}) {
+                for (const int32_t limit : {0, 1, 7, count / 3, count - 1}) {
+                    bool completed = true;
+                    if (!Matches(slot, images, setting, limit, Placement::kOffset2, what, &completed) &&
+                        ++failures >= kMaxReportedFailures) {
+                        return;
+                    }
+                    // A band far enough from the bottom passes a limit well
+                    // below the count while rows are still to sweep.
+                    if (limit < count / 2 && band_start + 2 * kBandRows <= geometry.height) {
+                        EXPECT_FALSE(completed) << what << ", limit " << limit << ": the pass was not given up";
+                    }
+                }
+            }
+        }
+    }
+}
+
 // Frames of video size, mostly vector work, with combs near the limit.
 TEST_P(CountAndPassLevel, VideoFramesMatchTheReference) {
     int32_t failures = 0;

@@ -1,12 +1,16 @@
 // A worker hands the filter the shared decoded picture where the filter
-// only reads it, and a copy of its own where the passes write it back. The
-// pictures that other frames read as neighbours, and the one the result is
-// encoded against, must come out of every frame as they were decoded.
+// only reads it, and a copy of its own where the passes write it back; a
+// filter that asks for no neighbours, on a frame whose result is not kept,
+// gets a picture decoded into the worker's own buffer. The pictures that
+// other frames read as neighbours, and the one the result is encoded
+// against, must come out of every frame as they were decoded.
 #include "host/frame_filter_worker.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 #include "host/clip_frame_services.h"
 #include "host/frame_limits.h"
@@ -117,24 +121,76 @@ TEST_P(WorkerInput, TheDecodedPicturesStayAsDecodedAndTheResultAsOnPrivateBuffer
     const WorkerSetup setup{SettingsOf(GetParam()), format_, CombMapNeed::kNeeded, InstanceSetup{},
                             writing_output_answer_};
     FrameFilterWorker worker(setup);
-    const HeldFrames held(clip_, format_, converter_);
     FilteredFrame out;
-    // Twice, so that the second frame finds the buffers the first one left.
-    for (int round = 0; round < 2; ++round) {
-        worker.Filter(held.Around(kFiltered), true, out);
+    // Twice each, so that a frame finds the buffers the one before left,
+    // with the result kept (as for a snapshot: the frame's shared picture is
+    // decoded) and not (a filter without neighbours then decodes into a
+    // buffer of its own); each round reads the clip anew, as a frame is
+    // filtered once.
+    for (const bool keep_result : {true, false, true, false}) {
+        const std::string round = keep_result ? "result kept" : "result not kept";
+        const HeldFrames held(clip_, format_, converter_);
+        worker.Filter(held.Around(kFiltered), keep_result, out);
         const std::vector<std::vector<Pixel>> fresh = FreshlyDecoded();
+        const bool shared_picture = keep_result || GetParam().use_neighbours;
         for (int f = 0; f < kFrames; ++f) {
-            ASSERT_TRUE(held.frames[static_cast<std::size_t>(f)]->Image() == fresh[static_cast<std::size_t>(f)])
-                << "the decoded picture of frame " << f << " was written, round " << round;
+            const DecodedFrame& frame = *held.frames[static_cast<std::size_t>(f)];
+            if (f == kFiltered && !shared_picture) {
+                EXPECT_THROW(frame.Image(), std::logic_error) << "decoded from the output, " << round;
+                continue;
+            }
+            ASSERT_TRUE(frame.Image() == fresh[static_cast<std::size_t>(f)])
+                << "the decoded picture of frame " << f << " was written, " << round;
         }
         const std::vector<Pixel> expected = FilteredOnPrivateBuffers();
         ASSERT_FALSE(expected == fresh[kFiltered]) << "the filter changed nothing";
-        ASSERT_TRUE(out.result == expected) << "round " << round;
+        if (keep_result) {
+            ASSERT_TRUE(out.result == expected) << round;
+        } else {
+            ASSERT_TRUE(out.result.empty()) << round;
+        }
         std::vector<uint8_t> expected_samples;
         EncodePicture(format_, converter_, clip_.frame(kFiltered), fresh[kFiltered].data(), expected.data(),
                       expected_samples);
-        ASSERT_TRUE(out.output_samples == expected_samples) << "round " << round;
+        ASSERT_TRUE(held.frames[kFiltered]->raw().samples == expected_samples) << round;
+        for (const int neighbour : {kFiltered - 1, kFiltered + 1}) {
+            ASSERT_TRUE(held.frames[static_cast<std::size_t>(neighbour)]->raw().samples == clip_.frame(neighbour))
+                << "the samples of neighbour " << neighbour << " were written, " << round;
+        }
     }
+}
+
+// The output takes the frame's own samples, so a second encoding would
+// start from the first one's output instead of the input.
+TEST(WorkerOutput, AFrameCannotBeEncodedOverItsSamplesTwice) {
+    const TestClip clip = testing::BusyClip(kFrames, 11);
+    const VideoFormat format = ParseY4mHeader(clip.header_line()).format;
+    const SampleConverter converter(format.bit_depth);
+    const HeldFrames held(clip, format, converter);
+    const DecodedFrame& frame = *held.frames[kFiltered];
+    std::vector<Pixel> result = frame.Image();
+    result[0].y = static_cast<int16_t>(result[0].y > 2048 ? 0 : 4096);
+    frame.EncodeOverSamples(result.data());
+    EXPECT_FALSE(frame.raw().samples == clip.frame(kFiltered)) << "the change reached no sample";
+    EXPECT_THROW(frame.EncodeOverSamples(result.data()), std::logic_error);
+}
+
+// A frame nobody has decoded yet is decoded from its input before the
+// output is written over it, and its picture stays that of the input.
+TEST(WorkerOutput, AFrameNotYetDecodedIsDecodedBeforeItsSamplesAreWritten) {
+    const TestClip clip = testing::BusyClip(kFrames, 11);
+    const VideoFormat format = ParseY4mHeader(clip.header_line()).format;
+    const SampleConverter converter(format.bit_depth);
+    const HeldFrames held(clip, format, converter);
+    std::vector<Pixel> expected_image;
+    DecodePicture(format, converter, clip.frame(kFiltered), expected_image);
+    std::vector<Pixel> result = expected_image;
+    result[0].y = static_cast<int16_t>(result[0].y > 2048 ? 0 : 4096);
+    std::vector<uint8_t> expected_samples;
+    EncodePicture(format, converter, clip.frame(kFiltered), expected_image.data(), result.data(), expected_samples);
+    const DecodedFrame& frame = *held.frames[kFiltered];
+    EXPECT_TRUE(frame.EncodeOverSamples(result.data()) == expected_samples);
+    EXPECT_TRUE(frame.Image() == expected_image);
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, WorkerInput,
