@@ -14,8 +14,8 @@
 // by the level only in the few blocks that can hold a run. The frame is
 // read once. The count's blocks are the pass's, from column 1 with
 // the last one overlapping the one before (its lanes masked); columns 0 and
-// width - 1, which the pass only copies, are counted afterwards, column by
-// column as the reference counts them.
+// width - 1, which the pass only copies, are counted by the reference
+// afterwards.
 //
 // Once the count passes the limit the frame is interlaced and the pass is
 // wasted: the comb kernel's row loop counts the rest of the frame, and the
@@ -28,7 +28,6 @@
 #include "filter/comb_detector.h"
 #include "filter/kernels.h"
 #include "filter/median_pass.h"
-#include "filter/second_difference.h"
 #include "filter/work_buffers.h"
 // The comb kernels' body brings the bob kernel's helpers along, which this
 // file does not use.
@@ -214,73 +213,18 @@ int64_t PassAndCountRow(const RowPassFrame& pass, const CountTests<Ops>& tests, 
     return replaced;
 }
 
-// The second differences of the two edge columns, filled in one loop so
-// the strided loads of both, which mostly miss the cache by now, overlap.
-void FillEdgeDifferences(const MedianPassJob& pass, int16_t* first, int16_t* last) {
-    const FrameGeometry& geometry = pass.geometry;
-    const int32_t height = geometry.height;
-    const int32_t right = geometry.width - 1;
-    const Pixel* image = pass.source;
-    first[0] = 0;
-    last[0] = 0;
-    for (int32_t r = 1; r <= height - 2; ++r) {
-        first[r] = medianfilter::SecondDifference(image[PixelIndex(geometry, 0, r - 1)].y,
-                                                  image[PixelIndex(geometry, 0, r)].y,
-                                                  image[PixelIndex(geometry, 0, r + 1)].y);
-        last[r] = medianfilter::SecondDifference(image[PixelIndex(geometry, right, r - 1)].y,
-                                                 image[PixelIndex(geometry, right, r)].y,
-                                                 image[PixelIndex(geometry, right, r + 1)].y);
-    }
-    first[height - 1] = 0;
-    last[height - 1] = 0;
-}
-
-// The reference's alternation filter in place: the value above is carried
-// as it was before filtering. Tests are combined without short cuts, so
-// the loop has no branch on the picture.
-void FilterColumnInPlace(int32_t height, int32_t level, int16_t* column) {
-    int16_t above = column[0];
-    column[0] = 0;
-    for (int32_t r = 1; r <= height - 2; ++r) {
-        const int16_t centre = column[r];
-        const int16_t below = column[r + 1];
-        const bool alternates = ((above < 0) & (centre > 0) & (below < 0)) | ((above > 0) & (centre < 0) & (below > 0));
-        const int32_t above_magnitude = medianfilter::Magnitude(above);
-        const int32_t centre_magnitude = medianfilter::Magnitude(centre);
-        const int32_t below_magnitude = medianfilter::Magnitude(below);
-        const bool large = (above_magnitude > level) & (centre_magnitude > level) & (below_magnitude > level);
-        column[r] = (alternates & large) ? centre : int16_t{0};
-        above = centre;
-    }
-    column[height - 1] = 0;
-}
-
-// Filters one column's second differences twice, as the reference does, and
-// counts what is left. The magnitude is narrowed back to 16 bits, so -32768
-// is never counted.
-int32_t CountFilteredColumn(int32_t height, int32_t level, int16_t* column) {
-    FilterColumnInPlace(height, level, column);
-    FilterColumnInPlace(height, level, column);
-    int32_t count = 0;
-    for (int32_t r = 1; r <= height - 2; ++r) {
-        count += static_cast<int16_t>(medianfilter::Magnitude(column[r])) > level ? 1 : 0;
-    }
-    return count;
-}
-
-// The count of what the sweep leaves out: columns 0 and width - 1, one
-// column each as the reference counts them, and the rows outside the runs
-// in the columns between, which count only at a negative level.
+// The count of what the sweep leaves out: columns 0 and width - 1 by the
+// reference, one column each, and the rows outside the runs in the columns
+// between, which count only at a negative level.
 int32_t CountOutsideSweep(const CountAndPassJob& job, bool zero_counts) {
     const MedianPassJob& pass = job.pass;
-    const int32_t height = pass.geometry.height;
+    const FrameGeometry column{1, pass.geometry.height, pass.geometry.stride};
     const int32_t inner_columns = pass.geometry.width - 2;
-    int16_t* first = pass.buffers->line_buffer_a;
-    int16_t* last = pass.buffers->line_buffer_b;
-    FillEdgeDifferences(pass, first, last);
-    const int32_t edges =
-        CountFilteredColumn(height, job.comb_level, first) + CountFilteredColumn(height, job.comb_level, last);
-    return edges + (zero_counts ? kRowsOutsideRuns * inner_columns : 0);
+    const int32_t first =
+        CountCombs(CombCountJob{pass.source, column, job.comb_level, pass.buffers, nullptr});
+    const int32_t last = CountCombs(
+        CombCountJob{pass.source + pass.geometry.width - 1, column, job.comb_level, pass.buffers, nullptr});
+    return first + last + (zero_counts ? kRowsOutsideRuns * inner_columns : 0);
 }
 
 // Whether the count so far makes the frame all but certainly interlaced: a
