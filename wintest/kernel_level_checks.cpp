@@ -70,6 +70,21 @@ void Paint(GuardedImage& source, GuardedImage& prev, GuardedImage& next, bool no
     }
 }
 
+// A painted frame with its two neighbours, each flush against an
+// inaccessible page; a kernel without the gate is handed no neighbours.
+struct PaintedFrames {
+    PaintedFrames(const FrameGeometry& geometry, bool noise, uint32_t seed)
+        : source(geometry), prev(geometry), next(geometry) {
+        Paint(source, prev, next, noise, seed);
+    }
+    const GuardedImage* Prev(bool gated) const { return gated ? &prev : nullptr; }
+    const GuardedImage* Next(bool gated) const { return gated ? &next : nullptr; }
+
+    GuardedImage source;
+    GuardedImage prev;
+    GuardedImage next;
+};
+
 struct PassResult {
     std::vector<Pixel> target;
     int64_t replaced;
@@ -189,17 +204,14 @@ void CheckFrames(CpuLevel level, CheckLog& log) {
         for (int32_t width : widths) {
             for (int32_t height : heights) {
                 const FrameGeometry geometry{width, height, width + (width % 3)};
-                GuardedImage source(geometry);
-                GuardedImage prev(geometry);
-                GuardedImage next(geometry);
-                Paint(source, prev, next, width % 2 == 0, ++seed);
+                const PaintedFrames frames(geometry, width % 2 == 0, ++seed);
                 const bool gated = slot.gate == medianfilter::kWithGate;
                 for (const Thresholds& threshold : thresholds) {
                     ++cases;
-                    const PassResult expected = RunKernel(At(scalar, slot), geometry, source, gated ? &prev : nullptr,
-                                                          gated ? &next : nullptr, threshold);
-                    const PassResult actual = RunKernel(At(table, slot), geometry, source, gated ? &prev : nullptr,
-                                                        gated ? &next : nullptr, threshold);
+                    const PassResult expected = RunKernel(At(scalar, slot), geometry, frames.source, frames.Prev(gated),
+                                                          frames.Next(gated), threshold);
+                    const PassResult actual = RunKernel(At(table, slot), geometry, frames.source, frames.Prev(gated),
+                                                        frames.Next(gated), threshold);
                     if (first_difference.empty() &&
                         (expected.target != actual.target || expected.replaced != actual.replaced)) {
                         first_difference = std::to_string(width) + "x" + std::to_string(height) + " thresholds " +
@@ -253,19 +265,16 @@ void CheckCountAndPass(CpuLevel level, CheckLog& log) {
         for (int32_t width : widths) {
             for (int32_t height : heights) {
                 const FrameGeometry geometry{width, height, width + (height % 3)};
-                GuardedImage source(geometry);
-                GuardedImage prev(geometry);
-                GuardedImage next(geometry);
-                Paint(source, prev, next, width % 2 == 1, ++seed);
+                const PaintedFrames frames(geometry, width % 2 == 1, ++seed);
                 for (const Thresholds& threshold : thresholds) {
                     const int32_t comb_level = levels[static_cast<std::size_t>(seed + cases) % 5];
-                    const PassResult expected = RunKernel(At(scalar, slot), geometry, source, gated ? &prev : nullptr,
-                                                          gated ? &next : nullptr, threshold);
+                    const PassResult expected = RunKernel(At(scalar, slot), geometry, frames.source, frames.Prev(gated),
+                                                          frames.Next(gated), threshold);
                     for (int32_t limit : {INT32_MAX, 0, -1}) {
                         ++cases;
                         const CountAndPassCheck actual =
-                            RunCountAndPass(table.count_and_pass[slot.window][slot.gate], geometry, source,
-                                            gated ? &prev : nullptr, gated ? &next : nullptr, threshold, comb_level,
+                            RunCountAndPass(table.count_and_pass[slot.window][slot.gate], geometry, frames.source,
+                                            frames.Prev(gated), frames.Next(gated), threshold, comb_level,
                                             limit);
                         const bool count_right = actual.result.comb_count == actual.expected_count;
                         const bool pass_due = actual.expected_count <= limit;
@@ -304,10 +313,7 @@ void CheckBobCountOnly(CpuLevel level, CheckLog& log) {
     for (int32_t width : widths) {
         for (int32_t height : heights) {
             const FrameGeometry geometry{width, height, width + (height % 3)};
-            GuardedImage source(geometry);
-            GuardedImage prev(geometry);
-            GuardedImage next(geometry);
-            Paint(source, prev, next, width % 2 == 1, ++seed);
+            const PaintedFrames frames(geometry, width % 2 == 1, ++seed);
             GuardedImage bob(geometry);
             GuardedImage untouched(geometry);
             for (std::size_t i = 0; i < untouched.slots(); ++i) {
@@ -317,10 +323,10 @@ void CheckBobCountOnly(CpuLevel level, CheckLog& log) {
             medianfilter::Ensure(buffers, geometry);
             for (int32_t comb_level : levels) {
                 ++cases;
-                const int32_t expected =
-                    scalar.bob_count(medianfilter::BobCountJob{source.data(), bob.data(), geometry, comb_level, &buffers});
+                const int32_t expected = scalar.bob_count(
+                    medianfilter::BobCountJob{frames.source.data(), bob.data(), geometry, comb_level, &buffers});
                 const int32_t actual = table.bob_count_only(
-                    medianfilter::BobCountJob{source.data(), untouched.data(), geometry, comb_level, &buffers});
+                    medianfilter::BobCountJob{frames.source.data(), untouched.data(), geometry, comb_level, &buffers});
                 const bool target_kept = untouched.Slots() == std::vector<Pixel>(untouched.slots(), kTargetMarker);
                 if (first_difference.empty() && (actual != expected || !target_kept)) {
                     first_difference = std::to_string(width) + "x" + std::to_string(height) + " comb level " +
