@@ -37,13 +37,11 @@ void AlternationFilter(const ColumnScan& scan, const int16_t* source, int16_t* d
     destination[height - 1] = 0;
 }
 
-// The magnitude is narrowed back to 16 bits here, so -32768 stays negative
-// and is never counted.
 int32_t CountColumn(const ColumnScan& scan, const int16_t* column, int32_t x, Pixel* map, bool show) {
     const int32_t height = scan.geometry.height;
     int32_t count = 0;
     for (int32_t r = 1; r <= height - 2; ++r) {
-        const int16_t magnitude = static_cast<int16_t>(Magnitude(column[r]));
+        const int16_t magnitude = CountedMagnitude(column[r]);
         const bool counted = magnitude > scan.comb_level;
         count += counted ? 1 : 0;
         if (show) {

@@ -36,12 +36,6 @@ int16_t BobLuma(const FrameGeometry& geometry, const Pixel* source, int32_t x, i
     return TruncatingAverage(source[PixelIndex(geometry, x, row - 1)].y, source[PixelIndex(geometry, x, row_below)].y);
 }
 
-// As the raw count does: the magnitude narrowed back to 16 bits, so that
-// -32768 never counts.
-bool RawCounted(int16_t second_difference, int32_t comb_level) {
-    return static_cast<int16_t>(Magnitude(second_difference)) > comb_level;
-}
-
 }  // namespace
 
 int32_t CountBobImageRaw(const BobCountJob& job) {
@@ -56,7 +50,8 @@ int32_t CountBobImageRaw(const BobCountJob& job) {
             column[row] = BobLuma(geometry, job.source, x, row);
         }
         for (int32_t row = 1; row <= geometry.height - 2; ++row) {
-            count += RawCounted(SecondDifference(column[row - 1], column[row], column[row + 1]), job.comb_level) ? 1 : 0;
+            const int16_t difference = SecondDifference(column[row - 1], column[row], column[row + 1]);
+            count += CountedMagnitude(difference) > job.comb_level ? 1 : 0;
         }
     }
     return count;

@@ -16,6 +16,12 @@ inline int32_t Magnitude(int16_t value) {
     return value < 0 ? -static_cast<int32_t>(value) : value;
 }
 
+// The magnitude narrowed back to 16 bits, as the comb counts compare it
+// with their level: -32768 stays negative and is never counted.
+inline int16_t CountedMagnitude(int16_t value) {
+    return static_cast<int16_t>(Magnitude(value));
+}
+
 // Above, centre and below alternate in sign; a zero never passes.
 inline bool Alternates(int16_t above, int16_t centre, int16_t below) {
     return (above < 0 && centre > 0 && below < 0) || (above > 0 && centre < 0 && below > 0);
