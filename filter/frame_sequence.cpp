@@ -63,20 +63,57 @@ MedianPassJob PassJob(const FilterState& state, WorkBuffers& buffers, const Fram
                          state.temporal_threshold, &buffers};
 }
 
-// The progressive first pass for the comb count to run along with it, when
-// the frame may be judged progressive and the level has such a kernel.
-std::optional<FirstPassOffer> OfferFirstPass(const FilterState& state, WorkBuffers& buffers,
-                                             const LiveSettings& settings, const FrameBuffers& frame,
-                                             const NeighbourFrames& neighbours, PassModeChoice mode_choice) {
-    if (state.pass_count < 1 || mode_choice != PassModeChoice::kAsJudged) {
-        return std::nullopt;
+// What the stream's last frame says about this one, and what this one
+// will say about the next.
+StreamKey KeyOf(const FilterState& state, const LiveSettings& settings, const FrameGeometry& geometry) {
+    return StreamKey{geometry.width,
+                     geometry.height,
+                     geometry.stride,
+                     state.comb_level,
+                     CombCountLimit(settings.slider_values),
+                     BobCountLimit(settings.slider_values)};
+}
+
+StreamOutcome OutcomeOf(const Judgement& judgement) {
+    if (judgement.overturned) {
+        return StreamOutcome::kInterlacedOverturned;
     }
-    const PassSlot slot = ChoosePassSlot(settings, frame.geometry, false, neighbours);
-    const CountAndPassKernel kernel = state.kernels.count_and_pass[slot.window][slot.gate];
-    if (kernel == nullptr) {
-        return std::nullopt;
+    return judgement.interlaced ? StreamOutcome::kInterlacedKept : StreamOutcome::kProgressive;
+}
+
+// The passes the judgement's counts may run along with them. The first
+// count runs the progressive pass, unless the stream says the frame will be
+// kept interlaced: the progressive pass is then wasted, and the two-pass
+// check runs the field pass instead. With every pass by field the field
+// pass is never wasted.
+struct SpeculativeOffers {
+    std::optional<FirstPassOffer> progressive;
+    std::optional<FieldPassOffer> field;
+
+    PassOffers Offers() const {
+        return PassOffers{progressive ? &*progressive : nullptr, field ? &*field : nullptr};
     }
-    return FirstPassOffer{kernel, PassJob(state, buffers, frame, neighbours)};
+};
+
+SpeculativeOffers OfferPasses(const FilterState& state, WorkBuffers& buffers, const LiveSettings& settings,
+                              const FrameBuffers& frame, const NeighbourFrames& neighbours,
+                              PassModeChoice mode_choice, StreamOutcome expected) {
+    SpeculativeOffers offers;
+    if (state.pass_count < 1) {
+        return offers;
+    }
+    const bool always_field = mode_choice == PassModeChoice::kAlwaysField;
+    const PassSlot progressive = ChoosePassSlot(settings, frame.geometry, false, neighbours);
+    const CountAndPassKernel first = state.kernels.count_and_pass[progressive.window][progressive.gate];
+    if (!always_field && expected != StreamOutcome::kInterlacedKept && first != nullptr) {
+        offers.progressive = FirstPassOffer{first, PassJob(state, buffers, frame, neighbours)};
+    }
+    const PassSlot field = ChoosePassSlot(settings, frame.geometry, true, neighbours);
+    const BobAndPassKernel bob = state.kernels.bob_and_pass[field.window][field.gate];
+    if ((always_field || expected == StreamOutcome::kInterlacedKept) && field.rows == kFieldRows && bob != nullptr) {
+        offers.field = FieldPassOffer{bob, PassJob(state, buffers, frame, neighbours)};
+    }
+    return offers;
 }
 
 void RecordPass(FrameReport* report, int32_t pass, int64_t replaced) {
@@ -134,17 +171,19 @@ void ProcessFrame(const FilterState& state, WorkBuffers& buffers, const LiveSett
     if (IsOn(settings.checkbox_values, kCheckUseNeighbours)) {
         neighbours = SelectNeighbourFrames(frame, services);
     }
-    const std::optional<FirstPassOffer> offer =
-        OfferFirstPass(state, buffers, settings, frame, neighbours, mode_choice);
-    const Judgement judgement =
-        JudgeInterlace(state, buffers, settings, frame, services, report, offer ? &*offer : nullptr,
-                       state.pass_count >= 1);
+    const StreamKey key = KeyOf(state, settings, frame.geometry);
+    const SpeculativeOffers offers = OfferPasses(state, buffers, settings, frame, neighbours, mode_choice,
+                                                 ExpectedOutcome(buffers.stream_hint, key));
+    const Judgement judgement = JudgeInterlace(state, buffers, settings, frame, services, report, offers.Offers(),
+                                               state.pass_count >= 1);
+    RecordOutcome(buffers.stream_hint, key, OutcomeOf(judgement));
     const bool field_wanted = judgement.interlaced || mode_choice == PassModeChoice::kAlwaysField;
+    const bool field_mode = !judgement.comb_map_unavailable && StepsByField(frame.geometry, field_wanted);
     if (report != nullptr) {
         report->interlaced = judgement.interlaced;
         report->display_shown = judgement.show_judgement;
         report->passed_through = judgement.comb_map_unavailable;
-        report->field_mode = !judgement.comb_map_unavailable && StepsByField(frame.geometry, field_wanted);
+        report->field_mode = field_mode;
     }
     if (judgement.comb_map_unavailable) {
         return;
@@ -154,9 +193,9 @@ void ProcessFrame(const FilterState& state, WorkBuffers& buffers, const LiveSett
         return;
     }
     int32_t passes_done = 0;
-    if (judgement.first_pass_done) {
+    if (judgement.speculative_pass_done && (judgement.speculative_rows == kFieldRows) == field_mode) {
         ExchangeBuffers(frame);
-        RecordPass(report, 0, judgement.first_pass_replaced);
+        RecordPass(report, 0, judgement.speculative_replaced);
         passes_done = 1;
     }
     RunPasses(state, buffers, settings, frame, field_wanted, neighbours, report, passes_done);

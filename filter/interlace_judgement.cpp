@@ -79,9 +79,51 @@ void RenderJudgementDisplay(const FrameGeometry& geometry, const Pixel* comb_map
     }
 }
 
+namespace {
+
+// The first count, with the offered progressive pass when there is one.
+int32_t FirstCount(const FilterState& state, WorkBuffers& buffers, const FrameBuffers& frame,
+                   const FirstPassOffer* offer, int32_t comb_count_limit, bool show_judgement, Judgement& judgement) {
+    if (offer == nullptr || show_judgement) {
+        Pixel* map = show_judgement ? buffers.comb_map : nullptr;
+        return state.kernels.count_combs(
+            CombCountJob{frame.current_image, frame.geometry, state.comb_level, &buffers, map});
+    }
+    const CountAndPassResult counted = offer->kernel(CountAndPassJob{offer->job, state.comb_level, comb_count_limit});
+    judgement.speculative_pass_done = counted.pass_completed;
+    judgement.speculative_rows = kAdjacentRows;
+    judgement.speculative_replaced = counted.replaced;
+    return counted.comb_count;
+}
+
+// The bob count of the two-pass check, with the offered field pass when
+// there is one.
+int32_t BobCount(const FilterState& state, WorkBuffers& buffers, const FrameBuffers& frame,
+                 const FieldPassOffer* offer, int32_t bob_count_limit, bool count_only, Judgement& judgement) {
+    const KernelTable& kernels = state.kernels;
+    if (!count_only) {
+        // The bob image goes where a speculative pass would be.
+        judgement.speculative_pass_done = false;
+        return kernels.bob_count(
+            BobCountJob{frame.current_image, frame.work_image, frame.geometry, state.comb_level, &buffers});
+    }
+    if (offer == nullptr) {
+        return kernels.bob_count_only(
+            BobCountJob{frame.current_image, frame.work_image, frame.geometry, state.comb_level, &buffers});
+    }
+    const BobAndPassResult counted = offer->kernel(BobAndPassJob{offer->job, state.comb_level, bob_count_limit});
+    // The field pass overwrote whatever the first count's pass left.
+    judgement.speculative_pass_done = counted.pass_completed;
+    judgement.speculative_rows = kFieldRows;
+    judgement.speculative_replaced = counted.replaced;
+    return counted.bob_count;
+}
+
+}  // namespace
+
 Judgement JudgeInterlace(const FilterState& state, WorkBuffers& buffers, const LiveSettings& settings,
                          const FrameBuffers& frame, FrameServices& services, FrameReport* report,
-                         const FirstPassOffer* first_pass, bool passes_follow) {
+                         const PassOffers& offers, bool passes_follow) {
     Judgement judgement;
     const int32_t* checkboxes = settings.checkbox_values;
     if (!IsOn(checkboxes, kCheckInterlace)) {
@@ -95,23 +137,9 @@ Judgement JudgeInterlace(const FilterState& state, WorkBuffers& buffers, const L
         return judgement;
     }
 
-    const KernelTable& kernels = state.kernels;
     const int32_t comb_count_limit = CombCountLimit(settings.slider_values);
-    int32_t comb_count = 0;
-    if (first_pass != nullptr && !judgement.show_judgement) {
-        const CountAndPassResult counted =
-            first_pass->kernel(CountAndPassJob{first_pass->job, state.comb_level, comb_count_limit});
-        comb_count = counted.comb_count;
-        // A frame counted past the limit is judged interlaced, unless the
-        // two-pass check says otherwise, and the kernel may have given the
-        // pass up: the pass is the first pass only below the limit.
-        judgement.first_pass_done = counted.pass_completed && comb_count <= comb_count_limit;
-        judgement.first_pass_replaced = counted.replaced;
-    } else {
-        Pixel* map = judgement.show_judgement ? buffers.comb_map : nullptr;
-        comb_count =
-            kernels.count_combs(CombCountJob{frame.current_image, frame.geometry, state.comb_level, &buffers, map});
-    }
+    const int32_t comb_count =
+        FirstCount(state, buffers, frame, offers.progressive, comb_count_limit, judgement.show_judgement, judgement);
     if (report != nullptr) {
         report->judged = true;
         report->comb_count = comb_count;
@@ -121,12 +149,13 @@ Judgement JudgeInterlace(const FilterState& state, WorkBuffers& buffers, const L
         if (IsOn(checkboxes, kCheckTwoPass)) {
             // Unless the display takes work_image, the first pass overwrites
             // every pixel the bob image would have left there.
-            const BobCountKernel bob_count_kernel =
-                passes_follow && !judgement.show_judgement ? kernels.bob_count_only : kernels.bob_count;
-            const int32_t bob_count = bob_count_kernel(
-                BobCountJob{frame.current_image, frame.work_image, frame.geometry, state.comb_level, &buffers});
-            if (bob_count > BobCountLimit(settings.slider_values)) {
+            const bool count_only = passes_follow && !judgement.show_judgement;
+            const int32_t bob_count_limit = BobCountLimit(settings.slider_values);
+            const int32_t bob_count =
+                BobCount(state, buffers, frame, offers.field, bob_count_limit, count_only, judgement);
+            if (bob_count > bob_count_limit) {
                 judgement.interlaced = false;
+                judgement.overturned = true;
             }
             if (report != nullptr) {
                 report->bob_checked = true;
@@ -135,7 +164,8 @@ Judgement JudgeInterlace(const FilterState& state, WorkBuffers& buffers, const L
         }
     }
     if (judgement.show_judgement) {
-        kernels.render_display(DisplayJob{buffers.comb_map, frame.work_image, frame.geometry, judgement.interlaced});
+        state.kernels.render_display(
+            DisplayJob{buffers.comb_map, frame.work_image, frame.geometry, judgement.interlaced});
     }
     return judgement;
 }

@@ -13,36 +13,49 @@ inline constexpr int16_t kInterlacedDisplayCr = 2047;
 struct Judgement {
     bool interlaced = false;
     bool show_judgement = false;
+    // Judged interlaced by the first count, then cleared by the two-pass check.
+    bool overturned = false;
     // The display was asked for but no comb map could be had for the frame:
     // nothing was counted and the frame is to pass through as it came.
     bool comb_map_unavailable = false;
-    // The first progressive pass ran with the count and its result is in
-    // work_image: the frame is progressive and nothing overwrote it.
-    bool first_pass_done = false;
-    int64_t first_pass_replaced = 0;
+    // A pass offered to the judgement ran to the end and its result is in
+    // work_image, in the mode speculative_rows says; it is the frame's first
+    // pass when the frame's passes step that way.
+    bool speculative_pass_done = false;
+    PassRows speculative_rows = kAdjacentRows;
+    int64_t speculative_replaced = 0;
 };
 
-// The first median pass of a frame, offered to the judgement so that the
-// comb count can run it in the same sweep. Only a progressive pass from
-// current_image into work_image.
+// The first median pass of a frame, offered to the judgement so that a
+// count can run it in the same sweep: a pass from current_image into
+// work_image, progressive for the kernel that runs with the first comb
+// count, field-mode for the one that runs with the two-pass check.
 struct FirstPassOffer {
     CountAndPassKernel kernel;
     MedianPassJob job;
+};
+struct FieldPassOffer {
+    BobAndPassKernel kernel;
+    MedianPassJob job;
+};
+struct PassOffers {
+    const FirstPassOffer* progressive = nullptr;
+    const FieldPassOffer* field = nullptr;
 };
 
 // Decides whether the frame in current_image is interlaced and whether the
 // judgement display replaces it. May leave a scratch image in work_image;
 // with show_judgement set, work_image holds the display. current_image is
 // never written. The buffers must already serve the frame's columns; the
-// comb map is grown here when the display needs it. With an offer, and no
-// display to draw, the count runs the offered pass along with it; whether
-// that pass is the frame's first pass is in first_pass_done. With
-// passes_follow set the caller runs a median pass into work_image whenever
-// no display is shown, so the two-pass check counts the bob image without
-// writing it there.
+// comb map is grown here when the display needs it. With no display to
+// draw, the first count runs the progressive pass offered along with it,
+// and the two-pass check the field pass offered; which of them work_image
+// holds in the end is in the speculative fields. With passes_follow set the
+// caller runs a median pass into work_image whenever no display is shown,
+// so the two-pass check counts the bob image without writing it there.
 Judgement JudgeInterlace(const FilterState& state, WorkBuffers& buffers, const LiveSettings& settings,
                          const FrameBuffers& frame, FrameServices& services, FrameReport* report,
-                         const FirstPassOffer* first_pass = nullptr, bool passes_follow = false);
+                         const PassOffers& offers = {}, bool passes_follow = false);
 
 // Copies the even rows and fills each odd row with the truncating average of
 // the rows around it (the row above twice for a last odd row).

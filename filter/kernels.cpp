@@ -79,11 +79,13 @@ KernelTable SelectKernels(CpuLevel cap) {
         x86::InstallMedianPassSse2(table);
         x86::InstallCombCountSse2(table);
         x86::InstallCountAndPassSse2(table);
+        x86::InstallBobAndPassSse2(table);
     }
     if (level >= CpuLevel::kAvx2) {
         x86::InstallMedianPassAvx2(table);
         x86::InstallCombCountAvx2(table);
         x86::InstallCountAndPassAvx2(table);
+        x86::InstallBobAndPassAvx2(table);
     }
 #endif
     table.level = level;

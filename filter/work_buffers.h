@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "filter/pixel.h"
+#include "filter/stream_hint.h"
 
 namespace medianfilter {
 
@@ -40,6 +41,10 @@ struct WorkBuffers {
     // entries apart (a multiple of the alignment).
     int16_t* row_scratch;
     int64_t row_scratch_pitch;
+
+    // How the instance's last frame was judged: it only steers which work
+    // the next frame does speculatively. Release forgets it.
+    StreamHint stream_hint;
 
     BufferAllocator allocator;
     // Allocations made so far (successful ones); tests count growth by it.

@@ -158,39 +158,50 @@ int32_t CountBelowLastEvenRow(const RowScan<Lanes>& shared_scan, const BobSweepR
     });
 }
 
+// The sweeps of the even rows from first_row (even) down: they count the
+// bob image's rows from first_row + 1 on.
 template <class Lanes, bool kOddRowsCount>
-int32_t CountBobRows(const RowScan<Lanes>& scan, const Pixel* image, const BobSweepRows& rows) {
+int32_t CountBobRows(const RowScan<Lanes>& scan, const Pixel* image, const BobSweepRows& rows, int32_t first_row) {
     const int32_t height = scan.geometry.height;
     constexpr int32_t kFirstCountingRow = 4;
     int32_t count = 0;
-    int32_t row = 0;
+    int32_t row = first_row;
     for (; row < height; row += 2) {
         const Pixel* pixels = scan.ImageRow(image, row);
-        if (row == 0) {
+        if (row == first_row) {
             count += SweepBobRow<Lanes, BobSweep::kFirstRow, kOddRowsCount>(scan, pixels, rows);
-        } else if (row < kFirstCountingRow) {
+        } else if (row < first_row + kFirstCountingRow) {
             count += SweepBobRow<Lanes, BobSweep::kSecondEvenRow, kOddRowsCount>(scan, pixels, rows);
         } else {
             count += SweepBobRow<Lanes, BobSweep::kCounting, kOddRowsCount>(scan, pixels, rows);
         }
     }
+    // The row below the last even row needs the interpolated row above it,
+    // which only a second sweep has worked out.
     const int32_t last_even_row = row - 2;
-    if (last_even_row == height - 2 && last_even_row >= 2) {
+    if (last_even_row == height - 2 && last_even_row >= first_row + 2) {
         count += CountBelowLastEvenRow(scan, rows);
     }
     return count;
 }
 
+// The raw count of the bob image's rows from first_row + 1 (first_row even)
+// to height - 2, from the frame's even rows from first_row on.
 template <class Lanes>
-int32_t CountBobImageByRows(const RowScan<Lanes>& scan, int32_t comb_level, const Pixel* image) {
+int32_t CountBobImageRowsFrom(const RowScan<Lanes>& scan, int32_t comb_level, const Pixel* image, int32_t first_row) {
     const BobSweepRows rows{scan.Slot(0), scan.Slot(1)};
     const int32_t height = scan.geometry.height;
-    const int32_t count = comb_level < 1 ? CountBobRows<Lanes, true>(scan, image, rows)
-                                         : CountBobRows<Lanes, false>(scan, image, rows);
+    const int32_t count = comb_level < 1 ? CountBobRows<Lanes, true>(scan, image, rows, first_row)
+                                         : CountBobRows<Lanes, false>(scan, image, rows, first_row);
     // Lanes past the width hold zero lumas and count at a negative level,
-    // once for each row from 1 to height - 2.
-    const int32_t counted_rows = height > 2 ? height - 2 : 0;
-    return count - (scan.level.zero_counts ? scan.PaddingLanes() * counted_rows : 0);
+    // once for each row counted.
+    const int32_t counted_rows = height - 2 - first_row;
+    return count - (scan.level.zero_counts && counted_rows > 0 ? scan.PaddingLanes() * counted_rows : 0);
+}
+
+template <class Lanes>
+int32_t CountBobImageByRows(const RowScan<Lanes>& scan, int32_t comb_level, const Pixel* image) {
+    return CountBobImageRowsFrom(scan, comb_level, image, 0);
 }
 
 }  // namespace

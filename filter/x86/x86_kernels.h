@@ -13,6 +13,8 @@ void InstallCombCountSse2(KernelTable& table);
 void InstallCombCountAvx2(KernelTable& table);
 void InstallCountAndPassSse2(KernelTable& table);
 void InstallCountAndPassAvx2(KernelTable& table);
+void InstallBobAndPassSse2(KernelTable& table);
+void InstallBobAndPassAvx2(KernelTable& table);
 
 // The best level this processor and its operating system run.
 CpuLevel DetectCpuLevel();

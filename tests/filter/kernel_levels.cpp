@@ -132,6 +132,15 @@ CountAndPassOutcome RunCountAndPassKernel(CountAndPassKernel kernel, const Place
     return CountAndPassOutcome{stage.target.Contents(), result};
 }
 
+BobAndPassOutcome RunBobAndPassKernel(BobAndPassKernel kernel, const PlacedImage& source, const PlacedImage* prev,
+                                      const PlacedImage* next, int32_t median_threshold, int32_t temporal_threshold,
+                                      int32_t comb_level, int32_t bob_count_limit, Placement target_placement) {
+    KernelStage stage(source.geometry(), target_placement);
+    const BobAndPassResult result = kernel(BobAndPassJob{
+        stage.Job(source, prev, next, median_threshold, temporal_threshold), comb_level, bob_count_limit});
+    return BobAndPassOutcome{stage.target.Contents(), result};
+}
+
 bool PaddingUntouched(const std::vector<Pixel>& target, const FrameGeometry& geometry) {
     const auto stride = static_cast<size_t>(geometry.stride);
     for (size_t i = 0; i < target.size(); ++i) {

@@ -79,6 +79,17 @@ CountAndPassOutcome RunCountAndPassKernel(CountAndPassKernel kernel, const Place
                                           int32_t temporal_threshold, int32_t comb_level, int32_t comb_count_limit,
                                           Placement target_placement);
 
+// What the fused bob count and field pass left behind.
+struct BobAndPassOutcome {
+    std::vector<Pixel> target;
+    BobAndPassResult result;
+};
+
+// Runs one bob-count-and-field-pass kernel like RunMedianKernel runs a pass.
+BobAndPassOutcome RunBobAndPassKernel(BobAndPassKernel kernel, const PlacedImage& source, const PlacedImage* prev,
+                                      const PlacedImage* next, int32_t median_threshold, int32_t temporal_threshold,
+                                      int32_t comb_level, int32_t bob_count_limit, Placement target_placement);
+
 // Whether every slot between width and stride still holds the marker that
 // the runners fill a target with.
 bool PaddingUntouched(const std::vector<Pixel>& target, const FrameGeometry& geometry);
