@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -30,9 +31,31 @@ inline constexpr FrameCase kFrameCases[] = {
     {"gate 5 passes", BenchContent::kProgressive, 5, false, true, false},
     {"display", BenchContent::kInterlaced, 1, false, false, true},
     {"defaults", BenchContent::kNoise, 1, false, false, false},
+    {"defaults", BenchContent::kDetailed, 1, false, false, false},
 };
 
-enum class KernelKind { kCount, kCountWithMap, kRawCount, kBobCount, kBobCountOnly, kMedianPass, kCountAndPass };
+// Frames of changing content through one instance with the default
+// settings, one after the other and round again: at every change the
+// instance's guess from the frame before is wrong. Measured per frame.
+struct StreamCase {
+    const char* name;
+    std::array<BenchContent, 3> contents;
+};
+
+inline constexpr StreamCase kStreamCases[] = {
+    {"defaults changing", {BenchContent::kProgressive, BenchContent::kInterlaced, BenchContent::kDetailed}},
+};
+
+enum class KernelKind {
+    kCount,
+    kCountWithMap,
+    kRawCount,
+    kBobCount,
+    kBobCountOnly,
+    kMedianPass,
+    kCountAndPass,
+    kBobAndPass,
+};
 
 // One kernel of the table on its own, with the default settings' levels.
 struct KernelCase {
@@ -54,6 +77,8 @@ inline constexpr KernelCase kKernelCases[] = {
     {"pass cross", BenchContent::kProgressive, KernelKind::kMedianPass, kCrossWindow, kAdjacentRows, kNoGate},
     {"count + pass", BenchContent::kProgressive, KernelKind::kCountAndPass, kCrossWindow, kAdjacentRows, kNoGate},
     {"count + pass", BenchContent::kInterlaced, KernelKind::kCountAndPass, kCrossWindow, kAdjacentRows, kNoGate},
+    {"bob + field pass", BenchContent::kInterlaced, KernelKind::kBobAndPass, kCrossWindow, kFieldRows, kNoGate},
+    {"bob + field pass", BenchContent::kDetailed, KernelKind::kBobAndPass, kCrossWindow, kFieldRows, kNoGate},
     {"pass cross field", BenchContent::kInterlaced, KernelKind::kMedianPass, kCrossWindow, kFieldRows, kNoGate},
     {"pass cross gate", BenchContent::kProgressive, KernelKind::kMedianPass, kCrossWindow, kAdjacentRows, kWithGate},
     {"pass 3x3", BenchContent::kProgressive, KernelKind::kMedianPass, kSquareWindow, kAdjacentRows, kNoGate},
@@ -75,9 +100,14 @@ public:
     virtual ~BenchRun() = default;
     virtual void Prepare() = 0;
     virtual void Run() = 0;
+    // The frames one Run filters: ratios are per frame.
+    virtual int32_t FramesPerRun() const { return 1; }
 };
 
 std::unique_ptr<BenchRun> MakeFrameRun(const FrameCase& frame_case, const BenchClip& clip, CpuLevel level);
+// The clips of a stream case, in its order, all of one size.
+using StreamClips = std::array<const BenchClip*, 3>;
+std::unique_ptr<BenchRun> MakeStreamRun(const StreamCase& stream_case, const StreamClips& clips, CpuLevel level);
 std::unique_ptr<BenchRun> MakeKernelRun(const KernelCase& kernel_case, const BenchClip& clip, CpuLevel level);
 
 // Whether this processor runs the level (the table leaves the others out).

@@ -17,11 +17,16 @@ constexpr int32_t kImpulseSwing = 1400;
 constexpr int32_t kBarCount = 6;
 constexpr int32_t kBarStep = 8;       // pixels the bars move per field
 constexpr int32_t kBarLift = 1200;
+constexpr int32_t kTextureSwing = 1000;
 
 struct Scene {
     int32_t width;
     int32_t height;
 };
+
+bool InsideTexture(const Scene& scene, int32_t y) {
+    return y >= scene.height / 3 && y < scene.height * 2 / 3;
+}
 
 bool InsideBar(const Scene& scene, int32_t x, int32_t y, int32_t field_time) {
     if (y < scene.height / 6 || y >= scene.height * 5 / 6) {
@@ -54,6 +59,7 @@ std::vector<Pixel> RenderFrame(const Scene& scene, BenchContent content, int32_t
     std::vector<Pixel> frame(static_cast<size_t>(scene.width) * static_cast<size_t>(scene.height));
     std::mt19937 generator(seed);
     std::uniform_int_distribution<int32_t> noise(-kNoiseSwing, kNoiseSwing);
+    std::uniform_int_distribution<int32_t> texture(-kTextureSwing, kTextureSwing);
     std::uniform_int_distribution<int32_t> impulse(0, kImpulseOneIn - 1);
     std::uniform_int_distribution<int32_t> any_luma(0, kLumaMax);
     std::uniform_int_distribution<int32_t> any_chroma(-kChromaRange, kChromaRange);
@@ -67,6 +73,9 @@ std::vector<Pixel> RenderFrame(const Scene& scene, BenchContent content, int32_t
             }
             const int32_t field_time = 2 * frame_time + (content == BenchContent::kInterlaced ? y % 2 : 0);
             int32_t luma = SceneLuma(scene, x, y, field_time) + noise(generator);
+            if (content == BenchContent::kDetailed && InsideTexture(scene, y)) {
+                luma += texture(generator);
+            }
             if (impulse(generator) == 0) {
                 luma += luma > kLumaMid ? -kImpulseSwing : kImpulseSwing;
             }
@@ -83,6 +92,7 @@ const char* ContentName(BenchContent content) {
         case BenchContent::kProgressive: return "progressive";
         case BenchContent::kInterlaced: return "interlaced";
         case BenchContent::kNoise: return "noise";
+        case BenchContent::kDetailed: return "detailed";
     }
     return "?";
 }

@@ -16,6 +16,10 @@ enum class BenchContent {
     kInterlaced,
     // Uniform noise over the luma range: nearly every pixel is a candidate.
     kNoise,
+    // The progressive material with a band of heavy fine texture (foliage,
+    // gravel) across a third of its height: it counts above the comb limit,
+    // and the two-pass check overturns the judgement.
+    kDetailed,
 };
 
 const char* ContentName(BenchContent content);

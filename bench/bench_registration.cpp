@@ -20,7 +20,7 @@ void MeasureAgainstMemcpy(benchmark::State& state, BenchContent content, FrameSi
         const double seconds = SecondsPerRun(*run);
         run_seconds += seconds;
     }
-    state.counters["x_memcpy"] = run_seconds / copy_seconds;
+    state.counters["x_memcpy"] = run_seconds / run->FramesPerRun() / copy_seconds;
 }
 
 }  // namespace

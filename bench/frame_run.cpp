@@ -1,3 +1,4 @@
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -67,7 +68,50 @@ private:
     std::vector<Pixel> work_;
 };
 
+// One instance fed the frames of several clips in turn, as a stream whose
+// content changes at every frame.
+class StreamRun final : public BenchRun {
+public:
+    StreamRun(const StreamCase& /*stream_case*/, const StreamClips& clips, CpuLevel level)
+        : clips_(clips), settings_(DefaultSettings()) {
+        ChooseKernels(state_, level);
+        ComputeDerivedParameters(state_, settings_.slider_values.data(), settings_.checkbox_values.data());
+        Ensure(buffers_, clips[0]->geometry, CombMapNeed::kNeeded);
+        for (size_t i = 0; i < clips.size(); ++i) {
+            current_[i] = clips[i]->current;
+            work_[i].resize(clips[i]->current.size());
+        }
+    }
+    ~StreamRun() override { Release(buffers_); }
+
+    void Prepare() override {
+        for (size_t i = 0; i < clips_.size(); ++i) {
+            std::memcpy(current_[i].data(), clips_[i]->current.data(), current_[i].size() * sizeof(Pixel));
+        }
+    }
+    void Run() override {
+        for (size_t i = 0; i < clips_.size(); ++i) {
+            ClipServices services(*clips_[i]);
+            FrameBuffers frame{current_[i].data(), work_[i].data(), clips_[i]->geometry, kFrameIndex, kFrameCount};
+            ProcessFrame(state_, buffers_, settings_.Live(), frame, services, nullptr);
+        }
+    }
+    int32_t FramesPerRun() const override { return static_cast<int32_t>(clips_.size()); }
+
+private:
+    StreamClips clips_;
+    FilterSettings settings_;
+    FilterState state_{};
+    WorkBuffers buffers_{};
+    std::array<std::vector<Pixel>, 3> current_;
+    std::array<std::vector<Pixel>, 3> work_;
+};
+
 }  // namespace
+
+std::unique_ptr<BenchRun> MakeStreamRun(const StreamCase& stream_case, const StreamClips& clips, CpuLevel level) {
+    return std::make_unique<StreamRun>(stream_case, clips, level);
+}
 
 std::unique_ptr<BenchRun> MakeFrameRun(const FrameCase& frame_case, const BenchClip& clip, CpuLevel level) {
     return std::make_unique<FrameRun>(frame_case, clip, level);

@@ -16,6 +16,7 @@ public:
         ComputeDerivedParameters(state_, settings.slider_values.data(), settings.checkbox_values.data());
         Ensure(buffers_, clip.geometry, CombMapNeed::kNeeded);
         comb_count_limit_ = CombCountLimit(settings.slider_values.data());
+        bob_count_limit_ = BobCountLimit(settings.slider_values.data());
     }
     ~KernelRun() override { Release(buffers_); }
 
@@ -39,6 +40,7 @@ private:
                     BobCountJob{image, work_.data(), clip_.geometry, state_.comb_level, &buffers_});
             case KernelKind::kMedianPass: return RunPass();
             case KernelKind::kCountAndPass: return RunCountAndPass();
+            case KernelKind::kBobAndPass: return RunBobAndPass();
         }
         return 0;
     }
@@ -54,6 +56,19 @@ private:
         const int32_t count =
             kernels.count_combs(CombCountJob{job.source, job.geometry, state_.comb_level, &buffers_, nullptr});
         return count > comb_count_limit_ ? count : kernels.median_pass[case_.window][kAdjacentRows][case_.gate](job);
+    }
+    // Likewise the bob count and then the field pass, as a frame kept
+    // interlaced runs them there.
+    int64_t RunBobAndPass() {
+        const KernelTable& kernels = state_.kernels;
+        const MedianPassJob job = PassJob();
+        const BobAndPassKernel fused = kernels.bob_and_pass[case_.window][case_.gate];
+        if (fused != nullptr) {
+            return fused(BobAndPassJob{job, state_.comb_level, bob_count_limit_}).bob_count;
+        }
+        const int32_t count =
+            kernels.bob_count_only(BobCountJob{job.source, nullptr, job.geometry, state_.comb_level, &buffers_});
+        return count > bob_count_limit_ ? count : kernels.median_pass[case_.window][kFieldRows][case_.gate](job);
     }
     MedianPassJob PassJob() {
         const bool gated = case_.gate == kWithGate;
@@ -72,6 +87,7 @@ private:
     const BenchClip& clip_;
     FilterState state_{};
     int32_t comb_count_limit_ = 0;
+    int32_t bob_count_limit_ = 0;
     WorkBuffers buffers_{};
     std::vector<Pixel> work_;
     volatile int64_t sink_ = 0;

@@ -44,7 +44,7 @@ double MedianRatio(BenchRun& run, FrameCopy& copy, int32_t rounds) {
     SecondsPerRun(run);  // warm the caches and the buffers
     for (int32_t round = 0; round < rounds; ++round) {
         const double run_seconds = SecondsPerRun(run);
-        ratios.push_back(run_seconds / copy.Seconds());
+        ratios.push_back(run_seconds / run.FramesPerRun() / copy.Seconds());
     }
     std::sort(ratios.begin(), ratios.end());
     return ratios[ratios.size() / 2];

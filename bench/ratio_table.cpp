@@ -48,12 +48,25 @@ struct TableRequest {
     std::string only;  // measure only rows whose description contains this
 };
 
-bool Wanted(const TableRequest& request, const std::string& what, BenchContent content) {
-    return (what + " " + ContentName(content)).find(request.only) != std::string::npos;
+bool Wanted(const TableRequest& request, const std::string& what, const std::string& content) {
+    return (what + " " + content).find(request.only) != std::string::npos;
 }
 
-void PrintRow(const char* size, const std::string& what, BenchContent content, const LevelRatios& ratios) {
-    std::printf("| %s | %s | %s |", size, what.c_str(), ContentName(content));
+bool Wanted(const TableRequest& request, const std::string& what, BenchContent content) {
+    return Wanted(request, what, std::string(ContentName(content)));
+}
+
+// The contents of a stream case, as "a, b, c".
+std::string StreamContents(const StreamCase& stream_case) {
+    std::string names;
+    for (const BenchContent content : stream_case.contents) {
+        names += (names.empty() ? "" : ", ") + std::string(ContentName(content));
+    }
+    return names;
+}
+
+void PrintRow(const char* size, const std::string& what, const std::string& content, const LevelRatios& ratios) {
+    std::printf("| %s | %s | %s |", size, what.c_str(), content.c_str());
     for (const CpuLevel level : kLevels) {
         const auto found = ratios.find(level);
         if (found == ratios.end()) {
@@ -64,6 +77,10 @@ void PrintRow(const char* size, const std::string& what, BenchContent content, c
     }
     std::printf("\n");
     std::fflush(stdout);
+}
+
+void PrintRow(const char* size, const std::string& what, BenchContent content, const LevelRatios& ratios) {
+    PrintRow(size, what, std::string(ContentName(content)), ratios);
 }
 
 template <typename MakeRun>
@@ -83,7 +100,8 @@ void PrintSize(const FrameSize& size, const TableRequest& request) {
     const int32_t rounds = request.rounds;
     const std::string size_name = std::to_string(size.width) + "x" + std::to_string(size.height);
     std::map<BenchContent, BenchClip> clips;
-    for (const BenchContent content : {BenchContent::kProgressive, BenchContent::kInterlaced, BenchContent::kNoise}) {
+    for (const BenchContent content : {BenchContent::kProgressive, BenchContent::kInterlaced, BenchContent::kNoise,
+                                       BenchContent::kDetailed}) {
         clips.emplace(content, MakeBenchClip(content, size.width, size.height));
     }
     std::map<std::string, LevelRatios> frames;
@@ -98,6 +116,21 @@ void PrintSize(const FrameSize& size, const TableRequest& request) {
         });
         frames[FrameKey(frame_case.name, frame_case.content)] = ratios;
         PrintRow(size_name.c_str(), what, frame_case.content, ratios);
+    }
+    for (const StreamCase& stream_case : kStreamCases) {
+        const std::string what = std::string("frame: ") + stream_case.name;
+        const std::string contents = StreamContents(stream_case);
+        if (!Wanted(request, what, contents)) {
+            continue;
+        }
+        StreamClips stream_clips{};
+        for (size_t i = 0; i < stream_clips.size(); ++i) {
+            stream_clips[i] = &clips.at(stream_case.contents[i]);
+        }
+        const LevelRatios ratios = MeasureLevels(*stream_clips[0], rounds, [&](CpuLevel level) {
+            return MakeStreamRun(stream_case, stream_clips, level);
+        });
+        PrintRow(size_name.c_str(), what, contents, ratios);
     }
     for (const FurtherPass& row : kFurtherPassRows) {
         const auto five_found = frames.find(FrameKey(row.five_passes, row.content));
