@@ -172,8 +172,9 @@ void ProcessFrame(const FilterState& state, WorkBuffers& buffers, const LiveSett
         neighbours = SelectNeighbourFrames(frame, services);
     }
     const StreamKey key = KeyOf(state, settings, frame.geometry);
-    const SpeculativeOffers offers = OfferPasses(state, buffers, settings, frame, neighbours, mode_choice,
-                                                 ExpectedOutcome(buffers.stream_hint, key));
+    const StreamOutcome expected = ExpectedOutcome(buffers.stream_hint, key);
+    const SpeculativeOffers offers =
+        OfferPasses(state, buffers, settings, frame, neighbours, mode_choice, expected);
     const Judgement judgement = JudgeInterlace(state, buffers, settings, frame, services, report, offers.Offers(),
                                                state.pass_count >= 1);
     RecordOutcome(buffers.stream_hint, key, OutcomeOf(judgement));
