@@ -1,10 +1,11 @@
 // Streams of frames through one instance at every vector level against the
-// scalar kernels through another, frame by frame: the instance keeps how
-// its last frame was judged and picks the work it does speculatively by
-// it, so every order of progressive, kept-interlaced and overturned frames
-// (every guess meeting every outcome), with counts at and one past both
-// limits, must give the same buffers, exchange, report and host calls as
-// frames filtered with no guess at all.
+// scalar kernels frame by frame, each frame through a fresh instance. The
+// stream's instance keeps how its last frame was judged and picks the work
+// it does speculatively by it, so every order of progressive,
+// kept-interlaced and overturned frames (every guess meeting every
+// outcome), with counts at and one past both limits, must give the same
+// buffers, exchange, report and host calls as frames filtered with no
+// guess at all.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -318,14 +319,15 @@ protected:
     template <class SettingsAt>
     bool StreamsAgree(const std::vector<std::unique_ptr<PlacedImage>>& clip, const std::vector<Kind>& kinds,
                       SettingsAt&& settings_at, const std::string& what) {
-        StreamInstance expected_instance(reference_);
         StreamInstance actual_instance(level_);
         const FrameGeometry& geometry = clip[0]->geometry();
         for (size_t i = 0; i < kinds.size(); ++i) {
             const auto [stream, passes] = settings_at(i);
             const FilterSettings settings = SettingsFor(*stream, passes);
             const int32_t index = static_cast<int32_t>(i);
-            const FrameOutcome expected = expected_instance.Filter(settings, *stream, clip, index);
+            // A fresh instance has no guess: each frame of the reference
+            // is filtered as if it were the first.
+            const FrameOutcome expected = StreamInstance(reference_).Filter(settings, *stream, clip, index);
             const FrameOutcome actual = actual_instance.Filter(settings, *stream, clip, index);
             const std::string frame = what + ", frame " + std::to_string(i) + " (" + KindLetter(kinds[i]) + "), " +
                                       stream->name + ", " + std::to_string(passes) + " passes";
@@ -395,13 +397,12 @@ TEST_P(StreamAtLevel, SettingsChangedBetweenFramesMatchTheScalarKernels) {
 TEST_P(StreamAtLevel, GeometryChangedBetweenFramesMatchesTheScalarKernels) {
     const std::vector<Kind> kinds = {Kind::kKept, Kind::kKept, Kind::kOverturned, Kind::kKept};
     const std::vector<FrameGeometry> geometries = {{70, 17, 73}, {70, 17, 70}, {70, 17, 73}, {70, 17, 76}};
-    StreamInstance expected_instance(reference_);
     StreamInstance actual_instance(level_);
     for (size_t i = 0; i < kinds.size(); ++i) {
         const auto clip = PaintStream(geometries[i], kinds, 900);
         const FilterSettings settings = SettingsFor(kStreamSettings[0], 1);
         const FrameOutcome expected =
-            expected_instance.Filter(settings, kStreamSettings[0], clip, static_cast<int32_t>(i));
+            StreamInstance(reference_).Filter(settings, kStreamSettings[0], clip, static_cast<int32_t>(i));
         const FrameOutcome actual = actual_instance.Filter(settings, kStreamSettings[0], clip, static_cast<int32_t>(i));
         EXPECT_TRUE(JudgedAsBuilt(expected.report, kinds[i], kStreamSettings[0])) << "frame " << i;
         EXPECT_EQ(Difference(expected, actual, geometries[i]), "") << "frame " << i;
