@@ -162,11 +162,53 @@ std::vector<FrameCase> ContentAndShapeCases() {
     };
 }
 
+// Frames one after the other at one size and one set of limits, so that
+// the plug-in's guess from the frame before (interlaced and kept,
+// overturned, progressive) meets every outcome, and with the guess kept
+// the settings that change the passes but not the judgement.
+std::vector<FrameCase> StreamCases() {
+    // A bob limit that noise passes and the woven frame stays within at this
+    // size (the default is above the count any frame of it can have).
+    const SettingValues S = D.WithSlider(kSliderInterCount2, 5);
+    const SettingValues gate3x3 = Passes(S.WithCheckbox(kCheckUseNeighbours, kOn).WithCheckbox(kCheckWindow3x3, kOn), 2);
+    return {
+        {"stream: woven", Content::kWoven, kMedium, 0, 1, S, S, kPreviewing, kZeroTail, kJudgedInterlaced},
+        {"stream: woven after a kept frame", Content::kWoven, kMedium, 0, 1, S, S, kPreviewing, kZeroTail,
+         kJudgedInterlaced},
+        {"stream: noise after a kept frame", Content::kRandom, kMedium, 0, 1, S, S, kPreviewing, kZeroTail,
+         kBobOverturns},
+        {"stream: noise after an overturned frame", Content::kRandom, kMedium, 0, 1, S, S, kPreviewing, kZeroTail,
+         kBobOverturns},
+        {"stream: woven after an overturned frame", Content::kWoven, kMedium, 0, 1, S, S, kPreviewing, kZeroTail,
+         kJudgedInterlaced},
+        {"stream: impulses after a kept frame", Content::kImpulses, kMedium, 0, 1, S, S, kPreviewing, kZeroTail,
+         kJudgedProgressive | kReplacesPixels},
+        {"stream: woven after a progressive frame", Content::kWoven, kMedium, 0, 1, S, S, kPreviewing, kZeroTail,
+         kJudgedInterlaced},
+        {"stream: woven, five passes, after a kept frame", Content::kWoven, kMedium, 0, 1, Passes(S, 5),
+         Passes(S, 5), kPreviewing, kZeroTail, kJudgedInterlaced},
+        {"stream: woven, 3x3 window, gate, after a kept frame", Content::kWoven, kMedium, 1, 3, gate3x3, gate3x3,
+         kPreviewing, kZeroTail, kJudgedInterlaced},
+        {"stream: noise, 3x3 window, gate, after a kept frame", Content::kRandom, kMedium, 1, 3, gate3x3, gate3x3,
+         kPreviewing, kZeroTail, kBobOverturns},
+        {"stream: impulses after an overturned frame", Content::kImpulses, kMedium, 0, 1, S, S, kPreviewing,
+         kZeroTail, kJudgedProgressive | kReplacesPixels},
+        {"stream: noise after a progressive frame", Content::kRandom, kMedium, 0, 1, S, S, kPreviewing, kZeroTail,
+         kBobOverturns},
+        {"stream: impulses after an overturned frame, again", Content::kImpulses, kMedium, 0, 1, S, S, kPreviewing,
+         kZeroTail, kJudgedProgressive},
+        {"stream: impulses after a progressive frame", Content::kImpulses, kMedium, 0, 1, S, S, kPreviewing,
+         kZeroTail, kJudgedProgressive},
+        {"stream: woven, no pass yet, after a progressive frame", Content::kWoven, kMedium, 0, 1, Passes(S, 0),
+         Passes(S, 0), kPreviewing, kZeroTail, kJudgedInterlaced},
+    };
+}
+
 }  // namespace
 
 void RunFrameCases(const PluginLibrary& plugin, CheckLog& log) {
     for (const auto& cases : {ImpulseCases(), NeighbourCases(), JudgementCases(), DisplayCases(),
-                              ContentAndShapeCases(), HostileAnswerCases(), LargeFrameCases()}) {
+                              ContentAndShapeCases(), StreamCases(), HostileAnswerCases(), LargeFrameCases()}) {
         for (const FrameCase& frame_case : cases) {
             RunFrameCase(plugin, frame_case, log);
         }

@@ -184,6 +184,10 @@ void CheckOwnKernels(CpuLevel level, CheckLog& log) {
             const auto fused = table.count_and_pass[slot.window][slot.gate];
             log.Expect(fused != nullptr && fused != below.count_and_pass[slot.window][slot.gate],
                        SlotName(slot) + " has the level's own count and pass");
+        } else {
+            const auto fused = table.bob_and_pass[slot.window][slot.gate];
+            log.Expect(fused != nullptr && fused != below.bob_and_pass[slot.window][slot.gate],
+                       SlotName(slot) + " has the level's own bob count and pass");
         }
     }
 }
@@ -297,6 +301,77 @@ void CheckCountAndPass(CpuLevel level, CheckLog& log) {
     }
 }
 
+struct BobAndPassCheck {
+    int32_t expected_count;
+    medianfilter::BobAndPassResult result;
+    PassResult pass;
+};
+
+// The reference's count builds the bob image in full and counts it.
+BobAndPassCheck RunBobAndPass(medianfilter::BobAndPassKernel kernel, const FrameGeometry& geometry,
+                              const GuardedImage& source, const GuardedImage* prev, const GuardedImage* next,
+                              const Thresholds& thresholds, int32_t comb_level, int32_t limit) {
+    const PassSetup setup(geometry, source, prev, next, thresholds);
+    GuardedImage bob(geometry);
+    const int32_t expected_count = medianfilter::ScalarKernels().bob_count(
+        medianfilter::BobCountJob{source.data(), bob.data(), geometry, comb_level, setup.job().buffers});
+    const medianfilter::BobAndPassResult result = kernel(medianfilter::BobAndPassJob{setup.job(), comb_level, limit});
+    return BobAndPassCheck{expected_count, result, PassResult{setup.TargetSlots(), result.replaced}};
+}
+
+// The fused bob count and field pass against the reference bob count and
+// the scalar field pass: the count always, the pass whenever it was
+// completed, which it must be within the limit. Odd and even heights, so
+// that the bob image's last row is interpolated or copied.
+void CheckBobAndPass(CpuLevel level, CheckLog& log) {
+    const KernelTable table = medianfilter::SelectKernels(level);
+    const KernelTable scalar = medianfilter::ScalarKernels();
+    const int32_t widths[] = {9, 10, 17, 18, 19, 34, 35, 70, 203};
+    const int32_t heights[] = {4, 5, 6, 7, 8, 23, 61, 62};
+    const int32_t levels[] = {750, 1, 0, -1, INT32_MIN, 32768};
+    const Thresholds thresholds[] = {{400, 120}, {0, 0}, {INT32_MAX, INT32_MIN}};
+    uint32_t seed = 700;
+    for (const Slot& slot : kSlots) {
+        if (slot.rows != medianfilter::kFieldRows) {
+            continue;
+        }
+        const bool gated = slot.gate == medianfilter::kWithGate;
+        std::string first_difference;
+        int32_t cases = 0;
+        for (int32_t width : widths) {
+            for (int32_t height : heights) {
+                const FrameGeometry geometry{width, height, width + (height % 3)};
+                const PaintedFrames frames(geometry, width % 2 == 1, ++seed);
+                for (const Thresholds& threshold : thresholds) {
+                    const int32_t comb_level = levels[static_cast<std::size_t>(seed + cases) % 6];
+                    const PassResult expected = RunKernel(At(scalar, slot), geometry, frames.source, frames.Prev(gated),
+                                                          frames.Next(gated), threshold);
+                    for (int32_t limit : {INT32_MAX, 0, -1}) {
+                        ++cases;
+                        const BobAndPassCheck actual =
+                            RunBobAndPass(table.bob_and_pass[slot.window][slot.gate], geometry, frames.source,
+                                          frames.Prev(gated), frames.Next(gated), threshold, comb_level, limit);
+                        const bool count_right = actual.result.bob_count == actual.expected_count;
+                        const bool pass_due = actual.expected_count <= limit;
+                        const bool pass_right = !actual.result.pass_completed ||
+                                                (actual.pass.target == expected.target &&
+                                                 actual.pass.replaced == expected.replaced);
+                        if (first_difference.empty() &&
+                            (!count_right || !pass_right || (pass_due && !actual.result.pass_completed))) {
+                            first_difference = std::to_string(width) + "x" + std::to_string(height) +
+                                               " comb level " + std::to_string(comb_level) + " limit " +
+                                               std::to_string(limit) + (count_right ? ": the pass" : ": the count");
+                        }
+                    }
+                }
+            }
+        }
+        const std::string apart = first_difference.empty() ? "" : ", first apart: " + first_difference;
+        log.Expect(first_difference.empty(), SlotName(slot) + " bob count and pass: " + std::to_string(cases) +
+                                                 " frames as the reference" + apart);
+    }
+}
+
 // The bob count that leaves the image unwritten against the scalar bob
 // image and its raw count: the same number, the target as it was (a write
 // shows in its marks), every read inside the frame (an inaccessible page
@@ -354,6 +429,7 @@ void RunKernelLevelChecks(CheckLog& log) {
         CheckOwnKernels(level, log);
         CheckFrames(level, log);
         CheckCountAndPass(level, log);
+        CheckBobAndPass(level, log);
         CheckBobCountOnly(level, log);
     }
 }
