@@ -170,6 +170,9 @@ std::vector<FrameCase> StreamCases() {
     // A bob limit that noise passes and the woven frame stays within at this
     // size (the default is above the count any frame of it can have).
     const SettingValues S = D.WithSlider(kSliderInterCount2, 5);
+    // Limits that the edge columns' 132 combs pass and that any bob comb
+    // passes.
+    const SettingValues E = D.WithSlider(kSliderInterCount, 10).WithSlider(kSliderInterCount2, 0);
     const SettingValues gate3x3 = Passes(S.WithCheckbox(kCheckUseNeighbours, kOn).WithCheckbox(kCheckWindow3x3, kOn), 2);
     return {
         {"stream: woven", Content::kWoven, kMedium, 0, 1, S, S, kPreviewing, kZeroTail, kJudgedInterlaced},
@@ -201,6 +204,14 @@ std::vector<FrameCase> StreamCases() {
          kZeroTail, kJudgedProgressive},
         {"stream: woven, no pass yet, after a progressive frame", Content::kWoven, kMedium, 0, 1, Passes(S, 0),
          Passes(S, 0), kPreviewing, kZeroTail, kJudgedInterlaced},
+        // Frames whose count passes its limit only once the speculative pass
+        // is complete: the pass is in the other mode and must go.
+        {"stream: combs in the edge columns alone, interlaced", Content::kEdgeCombs, kMedium, 0, 1, E, E,
+         kPreviewing, kZeroTail, kJudgedInterlaced | kReplacesPixels},
+        {"stream: bob comb in the last rows alone, after a kept frame", Content::kEdgeCombsBrightEnd, kMedium, 0, 1,
+         E, E, kPreviewing, kZeroTail, kBobOverturns | kReplacesPixels},
+        {"stream: combs in the edge columns alone, after an overturned frame", Content::kEdgeCombs, kMedium, 0, 1,
+         E, E, kPreviewing, kZeroTail, kJudgedInterlaced},
     };
 }
 

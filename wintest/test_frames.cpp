@@ -147,6 +147,38 @@ void PaintNoise(const FrameGeometry& geometry, int32_t frame_number, Pixel* imag
     }
 }
 
+void PaintEdgeCombs(const FrameGeometry& geometry, Pixel* image, bool bright_end) {
+    constexpr int32_t kStripeAmplitude = 1100;
+    constexpr int32_t kBrightLift = 3000;
+    PaintRamp(geometry, image);
+    for (int32_t y = 0; y < geometry.height; ++y) {
+        const int32_t stripe = y % 2 == 0 ? kStripeAmplitude : -kStripeAmplitude;
+        for (const int32_t x : {0, geometry.width - 1}) {
+            Pixel& pixel = At(geometry, image, x, y);
+            pixel.y = Clamp16(pixel.y + stripe);
+        }
+    }
+    // Spikes on odd rows, eight rows apart: the bob image drops them, the
+    // count sees no run in them, and the passes of the two modes replace
+    // them by different medians.
+    constexpr int32_t kSpikeLift = 2000;
+    constexpr int32_t kSpikeRowPeriod = 8;
+    constexpr int32_t kSpikeRow = 3;
+    constexpr int32_t kSpikeColumnPeriod = 5;
+    for (int32_t y = kSpikeRow; y < geometry.height; y += kSpikeRowPeriod) {
+        for (int32_t x = 2; x < geometry.width - 2; x += kSpikeColumnPeriod) {
+            Pixel& pixel = At(geometry, image, x, y);
+            pixel.y = Clamp16(pixel.y + kSpikeLift);
+        }
+    }
+    if (bright_end && geometry.height >= 2) {
+        for (int32_t x = 1; x < geometry.width - 1; ++x) {
+            Pixel& pixel = At(geometry, image, x, geometry.height - 2);
+            pixel.y = Clamp16(pixel.y + kBrightLift);
+        }
+    }
+}
+
 void PaintFlat(const FrameGeometry& geometry, Pixel* image) {
     constexpr Pixel kFlatPixel{2048, -100, 100};
     for (int32_t y = 0; y < geometry.height; ++y) {
@@ -184,6 +216,12 @@ void PaintFrame(Content content, const FrameGeometry& geometry, int32_t frame_nu
             break;
         case Content::kRandomExtreme:
             PaintNoise(geometry, frame_number, image, kInt16Min, kInt16Max, kInt16Max);
+            break;
+        case Content::kEdgeCombs:
+            PaintEdgeCombs(geometry, image, false);
+            break;
+        case Content::kEdgeCombsBrightEnd:
+            PaintEdgeCombs(geometry, image, true);
             break;
     }
 }

@@ -15,6 +15,14 @@ enum class Content {
     kWovenImpulses,  // the woven frame with the impulses' spikes on it
     kRandom,         // noise in a moderate range
     kRandomExtreme,  // noise over the whole 16-bit range, for the wrap-around
+    // A ramp that combs in its first and last columns alone, from top to
+    // bottom: the count's vector sweep finds nothing, the edge columns
+    // counted after it carry the frame past a small limit; spikes on odd
+    // rows for the passes.
+    kEdgeCombs,
+    // The same with a bright second-last row: the bob image's last row is
+    // a copy of it, and only the second difference between the two counts.
+    kEdgeCombsBrightEnd,
 };
 
 // Paints the pixels in use of frame `frame_number` of a clip; the same
