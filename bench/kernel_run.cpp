@@ -57,18 +57,19 @@ private:
             kernels.count_combs(CombCountJob{job.source, job.geometry, state_.comb_level, &buffers_, nullptr});
         return count > comb_count_limit_ ? count : kernels.median_pass[case_.window][kAdjacentRows][case_.gate](job);
     }
-    // Likewise the bob count and then the field pass, as a frame kept
+    // Likewise the bob count and then the pass, as a frame judged
     // interlaced runs them there.
     int64_t RunBobAndPass() {
         const KernelTable& kernels = state_.kernels;
         const MedianPassJob job = PassJob();
-        const BobAndPassKernel fused = kernels.bob_and_pass[case_.window][case_.gate];
+        const BobAndPassKernel fused = kernels.bob_and_pass[case_.window][case_.rows][case_.gate];
         if (fused != nullptr) {
             return fused(BobAndPassJob{job, state_.comb_level, bob_count_limit_}).bob_count;
         }
         const int32_t count =
             kernels.bob_count_only(BobCountJob{job.source, nullptr, job.geometry, state_.comb_level, &buffers_});
-        return count > bob_count_limit_ ? count : kernels.median_pass[case_.window][kFieldRows][case_.gate](job);
+        const bool pass_wanted = (count > bob_count_limit_) == (case_.rows == kAdjacentRows);
+        return pass_wanted ? kernels.median_pass[case_.window][case_.rows][case_.gate](job) : count;
     }
     MedianPassJob PassJob() {
         const bool gated = case_.gate == kWithGate;

@@ -81,17 +81,19 @@ StreamOutcome OutcomeOf(const Judgement& judgement) {
     return judgement.interlaced ? StreamOutcome::kInterlacedKept : StreamOutcome::kProgressive;
 }
 
-// The passes the judgement's counts may run along with them. The first
-// count runs the progressive pass, unless the stream says the frame will be
-// kept interlaced: the progressive pass is then wasted, and the two-pass
-// check runs the field pass instead. With every pass by field the field
-// pass is never wasted.
+// The passes the judgement's counts may run along with them, as the last
+// frame's outcome says this one will need. After a progressive frame the
+// first count runs the progressive pass. After a frame kept interlaced that
+// pass would be wasted: the count runs alone and the two-pass check runs
+// the field pass. After an overturned frame the count runs alone too and
+// the two-pass check runs the progressive pass. With every pass by field
+// the field pass is never wasted.
 struct SpeculativeOffers {
-    std::optional<FirstPassOffer> progressive;
-    std::optional<FieldPassOffer> field;
+    std::optional<FirstPassOffer> with_count;
+    std::optional<BobPassOffer> with_bob_count;
 
     PassOffers Offers() const {
-        return PassOffers{progressive ? &*progressive : nullptr, field ? &*field : nullptr};
+        return PassOffers{with_count ? &*with_count : nullptr, with_bob_count ? &*with_bob_count : nullptr};
     }
 };
 
@@ -103,15 +105,18 @@ SpeculativeOffers OfferPasses(const FilterState& state, WorkBuffers& buffers, co
         return offers;
     }
     const bool always_field = mode_choice == PassModeChoice::kAlwaysField;
-    const PassSlot progressive = ChoosePassSlot(settings, frame.geometry, false, neighbours);
-    const CountAndPassKernel first = state.kernels.count_and_pass[progressive.window][progressive.gate];
-    if (!always_field && expected != StreamOutcome::kInterlacedKept && first != nullptr) {
-        offers.progressive = FirstPassOffer{first, PassJob(state, buffers, frame, neighbours)};
+    const bool field_expected = always_field || expected == StreamOutcome::kInterlacedKept;
+    const PassSlot slot = ChoosePassSlot(settings, frame.geometry, field_expected, neighbours);
+    if (!field_expected && expected != StreamOutcome::kInterlacedOverturned) {
+        const CountAndPassKernel kernel = state.kernels.count_and_pass[slot.window][slot.gate];
+        if (kernel != nullptr) {
+            offers.with_count = FirstPassOffer{kernel, PassJob(state, buffers, frame, neighbours)};
+        }
+        return offers;
     }
-    const PassSlot field = ChoosePassSlot(settings, frame.geometry, true, neighbours);
-    const BobAndPassKernel bob = state.kernels.bob_and_pass[field.window][field.gate];
-    if ((always_field || expected == StreamOutcome::kInterlacedKept) && field.rows == kFieldRows && bob != nullptr) {
-        offers.field = FieldPassOffer{bob, PassJob(state, buffers, frame, neighbours)};
+    const BobAndPassKernel kernel = state.kernels.bob_and_pass[slot.window][slot.rows][slot.gate];
+    if (kernel != nullptr) {
+        offers.with_bob_count = BobPassOffer{kernel, PassJob(state, buffers, frame, neighbours), slot.rows};
     }
     return offers;
 }

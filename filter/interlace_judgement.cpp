@@ -96,10 +96,10 @@ int32_t FirstCount(const FilterState& state, WorkBuffers& buffers, const FrameBu
     return counted.comb_count;
 }
 
-// The bob count of the two-pass check, with the offered field pass when
-// there is one.
+// The bob count of the two-pass check, with the offered pass when there is
+// one.
 int32_t BobCount(const FilterState& state, WorkBuffers& buffers, const FrameBuffers& frame,
-                 const FieldPassOffer* offer, int32_t bob_count_limit, bool count_only, Judgement& judgement) {
+                 const BobPassOffer* offer, int32_t bob_count_limit, bool count_only, Judgement& judgement) {
     const KernelTable& kernels = state.kernels;
     if (!count_only) {
         // The bob image goes where a speculative pass would be.
@@ -112,9 +112,9 @@ int32_t BobCount(const FilterState& state, WorkBuffers& buffers, const FrameBuff
             BobCountJob{frame.current_image, frame.work_image, frame.geometry, state.comb_level, &buffers});
     }
     const BobAndPassResult counted = offer->kernel(BobAndPassJob{offer->job, state.comb_level, bob_count_limit});
-    // The field pass overwrote whatever the first count's pass left.
+    // The pass overwrote whatever the first count's pass left.
     judgement.speculative_pass_done = counted.pass_completed;
-    judgement.speculative_rows = kFieldRows;
+    judgement.speculative_rows = offer->rows;
     judgement.speculative_replaced = counted.replaced;
     return counted.bob_count;
 }
@@ -139,7 +139,7 @@ Judgement JudgeInterlace(const FilterState& state, WorkBuffers& buffers, const L
 
     const int32_t comb_count_limit = CombCountLimit(settings.slider_values);
     const int32_t comb_count =
-        FirstCount(state, buffers, frame, offers.progressive, comb_count_limit, judgement.show_judgement, judgement);
+        FirstCount(state, buffers, frame, offers.with_count, comb_count_limit, judgement.show_judgement, judgement);
     if (report != nullptr) {
         report->judged = true;
         report->comb_count = comb_count;
@@ -152,7 +152,7 @@ Judgement JudgeInterlace(const FilterState& state, WorkBuffers& buffers, const L
             const bool count_only = passes_follow && !judgement.show_judgement;
             const int32_t bob_count_limit = BobCountLimit(settings.slider_values);
             const int32_t bob_count =
-                BobCount(state, buffers, frame, offers.field, bob_count_limit, count_only, judgement);
+                BobCount(state, buffers, frame, offers.with_bob_count, bob_count_limit, count_only, judgement);
             if (bob_count > bob_count_limit) {
                 judgement.interlaced = false;
                 judgement.overturned = true;

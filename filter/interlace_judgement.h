@@ -29,18 +29,20 @@ struct Judgement {
 // The first median pass of a frame, offered to the judgement so that a
 // count can run it in the same sweep: a pass from current_image into
 // work_image, progressive for the kernel that runs with the first comb
-// count, field-mode for the one that runs with the two-pass check.
+// count, in the mode `rows` says for the one that runs with the two-pass
+// check.
 struct FirstPassOffer {
     CountAndPassKernel kernel;
     MedianPassJob job;
 };
-struct FieldPassOffer {
+struct BobPassOffer {
     BobAndPassKernel kernel;
     MedianPassJob job;
+    PassRows rows;
 };
 struct PassOffers {
-    const FirstPassOffer* progressive = nullptr;
-    const FieldPassOffer* field = nullptr;
+    const FirstPassOffer* with_count = nullptr;
+    const BobPassOffer* with_bob_count = nullptr;
 };
 
 // Decides whether the frame in current_image is interlaced and whether the
@@ -49,7 +51,7 @@ struct PassOffers {
 // never written. The buffers must already serve the frame's columns; the
 // comb map is grown here when the display needs it. With no display to
 // draw, the first count runs the progressive pass offered along with it,
-// and the two-pass check the field pass offered; which of them work_image
+// and the two-pass check the pass offered to it; which of them work_image
 // holds in the end is in the speculative fields. With passes_follow set the
 // caller runs a median pass into work_image whenever no display is shown,
 // so the two-pass check counts the bob image without writing it there.

@@ -81,19 +81,22 @@ struct CountAndPassResult {
 using CountAndPassKernel = CountAndPassResult (*)(const CountAndPassJob& job);
 
 // The two-pass check of a frame judged interlaced and, in the same sweep,
-// the field-mode median pass that follows it when the check keeps the
-// judgement. pass must be a field-mode job (rows two apart); the bob image
-// is counted from pass.source, never written.
+// the median pass that follows it: the field-mode pass, wanted when the
+// check keeps the judgement, or the progressive one, wanted when it
+// overturns it. The kernel of the table's row step runs the pass of that
+// step; the bob image is counted from pass.source, never written.
 struct BobAndPassJob {
     MedianPassJob pass;
     int32_t comb_level;
-    // A bob count above it overturns the judgement, so the field pass is no
-    // longer wanted: the kernel may leave the target as scratch from then on.
+    // With the field-mode pass, a bob count above it overturns the
+    // judgement, so that pass is no longer wanted: the kernel may leave the
+    // target as scratch from then on. The progressive pass always runs to
+    // the end.
     int32_t bob_count_limit;
 };
 struct BobAndPassResult {
     int32_t bob_count;    // always exact: what bob_count_only gives
-    bool pass_completed;  // the target holds the whole field pass; always so while bob_count <= the limit
+    bool pass_completed;  // the target holds the whole pass; always so while bob_count <= the limit
     int64_t replaced;     // the pass's count of replaced pixels, when completed
 };
 using BobAndPassKernel = BobAndPassResult (*)(const BobAndPassJob& job);
@@ -114,9 +117,9 @@ struct KernelTable {
     // Null where the level has no such kernel (the scalar table): the count
     // and the pass then run one after the other.
     CountAndPassKernel count_and_pass[kMedianWindowCount][kTemporalGateCount];
-    // Null likewise: the bob count and the field pass then run one after
-    // the other.
-    BobAndPassKernel bob_and_pass[kMedianWindowCount][kTemporalGateCount];
+    // Null likewise: the bob count and the pass then run one after the
+    // other.
+    BobAndPassKernel bob_and_pass[kMedianWindowCount][kPassRowsCount][kTemporalGateCount];
 };
 
 // The plain reference kernels.

@@ -184,11 +184,10 @@ void CheckOwnKernels(CpuLevel level, CheckLog& log) {
             const auto fused = table.count_and_pass[slot.window][slot.gate];
             log.Expect(fused != nullptr && fused != below.count_and_pass[slot.window][slot.gate],
                        SlotName(slot) + " has the level's own count and pass");
-        } else {
-            const auto fused = table.bob_and_pass[slot.window][slot.gate];
-            log.Expect(fused != nullptr && fused != below.bob_and_pass[slot.window][slot.gate],
-                       SlotName(slot) + " has the level's own bob count and pass");
         }
+        const auto with_bob = table.bob_and_pass[slot.window][slot.rows][slot.gate];
+        log.Expect(with_bob != nullptr && with_bob != below.bob_and_pass[slot.window][slot.rows][slot.gate],
+                   SlotName(slot) + " has the level's own bob count and pass");
     }
 }
 
@@ -319,10 +318,10 @@ BobAndPassCheck RunBobAndPass(medianfilter::BobAndPassKernel kernel, const Frame
     return BobAndPassCheck{expected_count, result, PassResult{setup.TargetSlots(), result.replaced}};
 }
 
-// The fused bob count and field pass against the reference bob count and
-// the scalar field pass: the count always, the pass whenever it was
-// completed, which it must be within the limit. Odd and even heights, so
-// that the bob image's last row is interpolated or copied.
+// The fused bob count and pass against the reference bob count and the
+// scalar pass: the count always, the pass whenever it was completed, which
+// it must be within the limit, and always in progressive mode. Odd and even
+// heights, so that the bob image's last row is interpolated or copied.
 void CheckBobAndPass(CpuLevel level, CheckLog& log) {
     const KernelTable table = medianfilter::SelectKernels(level);
     const KernelTable scalar = medianfilter::ScalarKernels();
@@ -332,9 +331,7 @@ void CheckBobAndPass(CpuLevel level, CheckLog& log) {
     const Thresholds thresholds[] = {{400, 120}, {0, 0}, {INT32_MAX, INT32_MIN}};
     uint32_t seed = 700;
     for (const Slot& slot : kSlots) {
-        if (slot.rows != medianfilter::kFieldRows) {
-            continue;
-        }
+        const bool progressive = slot.rows == medianfilter::kAdjacentRows;
         const bool gated = slot.gate == medianfilter::kWithGate;
         std::string first_difference;
         int32_t cases = 0;
@@ -349,10 +346,10 @@ void CheckBobAndPass(CpuLevel level, CheckLog& log) {
                     for (int32_t limit : {INT32_MAX, 0, -1}) {
                         ++cases;
                         const BobAndPassCheck actual =
-                            RunBobAndPass(table.bob_and_pass[slot.window][slot.gate], geometry, frames.source,
+                            RunBobAndPass(table.bob_and_pass[slot.window][slot.rows][slot.gate], geometry, frames.source,
                                           frames.Prev(gated), frames.Next(gated), threshold, comb_level, limit);
                         const bool count_right = actual.result.bob_count == actual.expected_count;
-                        const bool pass_due = actual.expected_count <= limit;
+                        const bool pass_due = progressive || actual.expected_count <= limit;
                         const bool pass_right = !actual.result.pass_completed ||
                                                 (actual.pass.target == expected.target &&
                                                  actual.pass.replaced == expected.replaced);

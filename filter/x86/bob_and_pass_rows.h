@@ -1,25 +1,26 @@
 #pragma once
 
-// The two-pass check's bob count and the field-mode median pass that
-// follows it, in one sweep of the frame, over the lane operations of one
-// instruction set; included by the file of that instruction set, internal
-// linkage throughout.
+// The two-pass check's bob count and the median pass that follows it, in
+// one sweep of the frame, over the lane operations of one instruction set;
+// included by the file of that instruction set, internal linkage
+// throughout.
 //
 // The bob image's even rows are the frame's and its odd rows the averages
 // of the even rows around them, so the second difference of an even row e
 // of the bob image is worked out from the lumas of the frame's rows e - 2,
-// e and e + 2: the rows two apart that the field-mode pass keeps in its
-// ring. The sweep of row e + 2 counts row e block by block, from the lumas
-// it has just put there. An interpolated row's second difference is -1, 0
+// e and e + 2, which the pass's ring of five rows holds once row e + 2 is
+// swept, whatever the pass's row step. The sweep of row e + 2 counts row e
+// block by block, from the lumas it has just put there. An interpolated row's second difference is -1, 0
 // or 1 and counts only at a level below 1; at such levels the count and
 // the pass run one after the other. The count's blocks are the pass's, from
 // column 1 with the last one overlapping the one before (its lanes masked);
 // columns 0 and width - 1, which the pass only copies, are counted by the
 // reference. The frame is read once.
 //
-// Once the count passes the limit the judgement is overturned and the field
+// Once the count passes the limit the judgement is overturned and a field
 // pass is wasted: the bob kernel's own row loop counts the rest of the frame
-// from its even rows, and the target is left as scratch.
+// from its even rows, and the target is left as scratch. A progressive
+// pass is wanted exactly then, and always runs to the end.
 
 #include <cstddef>
 #include <cstdint>
@@ -42,15 +43,15 @@
 namespace medianfilter::x86 {
 namespace {
 
-// The rows the field pass's ring needs before its decisions start.
-constexpr int32_t kFieldCopyRows = 2 * kFieldRowStep;
-constexpr int32_t kFieldDifferenceRows = 4 * kFieldRowStep;
-// The sweep of an even row counts the even row kFieldRowStep above it,
-// once the ring holds the row kFieldRowStep above that one too.
-constexpr int32_t kFirstBobCountingSweep = 2 * kFieldRowStep;
-static_assert(kFirstBobCountingSweep >= kFieldCopyRows, "the counting sweeps have lumas two rows up and two down");
+// The bob image's rows around an even row come from the frame's even rows
+// this far above and below it.
+constexpr int32_t kBobRowStep = 2;
+// The sweep of an even row counts the even row kBobRowStep above it, once
+// the ring holds the row kBobRowStep above that one too.
+constexpr int32_t kFirstBobCountingSweep = 2 * kBobRowStep;
+static_assert(2 * kBobRowStep < kRingRows, "the rows of a bob second difference are in the pass's ring");
 // The least height the sweep takes: one even row to count between two.
-constexpr int32_t kLeastBobSweptHeight = 2 * kFieldRowStep + 1;
+constexpr int32_t kLeastBobSweptHeight = 2 * kBobRowStep + 1;
 // At levels below this an interpolated row's second difference can count.
 constexpr int32_t kLeastLevelSkippingOddRows = 1;
 
@@ -88,7 +89,7 @@ struct BobRowCount {
     static BobRowCount Make(const RowPassFrame& pass, const BobTests<Ops>& tests, int32_t centre_row,
                             int32_t below_row) {
         return BobRowCount{&tests,
-                           RingRow(pass, centre_row - kFieldRowStep + kRingRows),
+                           RingRow(pass, centre_row - kBobRowStep + kRingRows),
                            RingRow(pass, centre_row),
                            RingRow(pass, below_row),
                            Ops::Zero(),
@@ -116,13 +117,14 @@ struct BobRowCount {
     int32_t Sum() const { return Ops::SumOf32(total); }
 };
 
-// The field pass's sweep of one row, in the stage the row's place calls for.
+// The pass's sweep of one row, in the stage the row's place calls for.
 template <class Ops, bool kWindow3x3, class BlockWork>
-int64_t FieldPassRow(const RowPassFrame& pass, int32_t row, bool decide, BlockWork& work) {
-    if (row < kFieldCopyRows) {
+int64_t PassRow(const RowPassFrame& pass, int32_t row, bool decide, BlockWork& work) {
+    const int32_t d = pass.row_step;
+    if (row < 2 * d) {
         return SweepRow<Ops, Sweep::kCopy, kWindow3x3>(pass, row, work);
     }
-    if (row < kFieldDifferenceRows || !decide) {
+    if (row < 4 * d || !decide) {
         return SweepRow<Ops, Sweep::kDifference, kWindow3x3>(pass, row, work);
     }
     return SweepRow<Ops, Sweep::kDifferenceDecide, kWindow3x3>(pass, row, work);
@@ -139,23 +141,23 @@ template <class Ops>
 constexpr bool kBobCountWithinSweep =
     kBobSixteenVectorRegisters || sizeof(typename Ops::Vector) <= kBobShortVectorBytes;
 
-// The field pass's sweep of one row, with the bob count of the even row two
+// The pass's sweep of one row, with the bob count of the even row two
 // above when the row is even and far enough down; adds that count to
 // `bob_count` and returns the pass's.
 template <class Ops, bool kWindow3x3>
-int64_t FieldPassAndBobRow(const RowPassFrame& pass, const BobTests<Ops>& tests, int32_t row, bool decide,
+int64_t PassAndBobRow(const RowPassFrame& pass, const BobTests<Ops>& tests, int32_t row, bool decide,
                            int32_t& bob_count) {
     if (row % 2 != 0 || row < kFirstBobCountingSweep) {
         NoBlockWork none;
-        return FieldPassRow<Ops, kWindow3x3>(pass, row, decide, none);
+        return PassRow<Ops, kWindow3x3>(pass, row, decide, none);
     }
-    BobRowCount<Ops> count = BobRowCount<Ops>::Make(pass, tests, row - kFieldRowStep, row);
+    BobRowCount<Ops> count = BobRowCount<Ops>::Make(pass, tests, row - kBobRowStep, row);
     int64_t replaced = 0;
     if constexpr (kBobCountWithinSweep<Ops>) {
-        replaced = FieldPassRow<Ops, kWindow3x3>(pass, row, decide, count);
+        replaced = PassRow<Ops, kWindow3x3>(pass, row, decide, count);
     } else {
         NoBlockWork none;
-        replaced = FieldPassRow<Ops, kWindow3x3>(pass, row, decide, none);
+        replaced = PassRow<Ops, kWindow3x3>(pass, row, decide, none);
         WorkEachBlock<Ops>(pass, row, count);
     }
     bob_count += count.Sum();
@@ -167,8 +169,8 @@ int64_t FieldPassAndBobRow(const RowPassFrame& pass, const BobTests<Ops>& tests,
 template <class Ops>
 int32_t CountAboveLastRow(const RowPassFrame& pass, const BobTests<Ops>& tests) {
     const int32_t height = pass.job.geometry.height;
-    const int32_t last_even_row = height - kFieldRowStep;
-    if (height % 2 != 0 || last_even_row < kFieldRowStep) {
+    const int32_t last_even_row = height - 2;
+    if (height % 2 != 0 || last_even_row < kBobRowStep) {
         return 0;
     }
     BobRowCount<Ops> count = BobRowCount<Ops>::Make(pass, tests, last_even_row, last_even_row);
@@ -200,40 +202,41 @@ int32_t CountEdgeColumns(const BobAndPassJob& job) {
 }
 
 // Once the pass is given up before sweeping the even row `row`, the sweeps
-// have counted the bob image's rows up to row - 2 * kFieldRowStep; the bob
+// have counted the bob image's rows up to row - 2 * kBobRowStep; the bob
 // kernel's row loop counts the rest of the columns the sweep covers, from
 // the even row above the next one to count.
 template <class Ops>
 int32_t HandOffBobCount(const BobAndPassJob& job, int32_t row) {
     const MedianPassJob& pass = job.pass;
-    const int32_t first_row = row - 2 * kFieldRowStep > 0 ? row - 2 * kFieldRowStep : 0;
+    const int32_t first_row = row - 2 * kBobRowStep > 0 ? row - 2 * kBobRowStep : 0;
     const FrameGeometry inner{pass.geometry.width - 2, pass.geometry.height, pass.geometry.stride};
     const RowScan<Ops> scan = MakeRowScan<Ops>(inner, job.comb_level, *pass.buffers, nullptr);
     return CountBobImageRowsFrom(scan, job.comb_level, pass.source + 1, first_row);
 }
 
-template <class Ops, bool kWindow3x3, bool kGate>
+template <class Ops, bool kWindow3x3, bool kField, bool kGate>
 BobAndPassResult SweepBobAndPass(const BobAndPassJob& job) {
-    const RowPassFrame pass = ResolvePass<Ops>(job.pass, kFieldRowStep, kGate);
+    constexpr int32_t d = kField ? kFieldRowStep : kProgressiveRowStep;
+    const RowPassFrame pass = ResolvePass<Ops>(job.pass, d, kGate);
     const BobTests<Ops> tests = MakeBobTests<Ops>(pass, job.comb_level);
     // Thresholds that let no pixel change leave the pass a copy.
-    const bool decide = AnyPixelCanChange(job.pass, kFieldRowStep, kGate);
+    const bool decide = AnyPixelCanChange(job.pass, d, kGate);
     const int32_t height = job.pass.geometry.height;
     BobAndPassResult result{CountEdgeColumns(job), true, 0};
     for (int32_t row = 0; row < height; ++row) {
-        if (row % 2 == 0 && result.bob_count > job.bob_count_limit) {
+        if (kField && row % 2 == 0 && result.bob_count > job.bob_count_limit) {
             result.pass_completed = false;
             result.replaced = 0;
             result.bob_count += HandOffBobCount<Ops>(job, row);
             return result;
         }
-        result.replaced += FieldPassAndBobRow<Ops, kWindow3x3>(pass, tests, row, decide, result.bob_count);
+        result.replaced += PassAndBobRow<Ops, kWindow3x3>(pass, tests, row, decide, result.bob_count);
     }
     result.bob_count += CountAboveLastRow<Ops>(pass, tests);
     return result;
 }
 
-template <class Ops, bool kWindow3x3, bool kGate>
+template <class Ops, bool kWindow3x3, bool kField, bool kGate>
 BobAndPassResult BobAndPass(const BobAndPassJob& job) {
     const MedianPassJob& pass = job.pass;
     const FrameGeometry& geometry = pass.geometry;
@@ -245,21 +248,25 @@ BobAndPassResult BobAndPass(const BobAndPassJob& job) {
         !RowScratchServes(*pass.buffers, geometry.width) || job.comb_level < kLeastLevelSkippingOddRows) {
         const int32_t count =
             BobCountOnlyByRows<Ops>(BobCountJob{pass.source, nullptr, geometry, job.comb_level, pass.buffers});
-        if (count > job.bob_count_limit) {
+        if (kField && count > job.bob_count_limit) {
             return BobAndPassResult{count, false, 0};
         }
-        return BobAndPassResult{count, true, RowMedianPass<Ops, kWindow3x3, true, kGate>(pass)};
+        return BobAndPassResult{count, true, RowMedianPass<Ops, kWindow3x3, kField, kGate>(pass)};
     }
-    return SweepBobAndPass<Ops, kWindow3x3, kGate>(job);
+    return SweepBobAndPass<Ops, kWindow3x3, kField, kGate>(job);
 }
 
 template <class Ops>
 void InstallBobAndPassKernels(KernelTable& table) {
     auto& entries = table.bob_and_pass;
-    entries[kCrossWindow][kNoGate] = BobAndPass<Ops, false, false>;
-    entries[kCrossWindow][kWithGate] = BobAndPass<Ops, false, true>;
-    entries[kSquareWindow][kNoGate] = BobAndPass<Ops, true, false>;
-    entries[kSquareWindow][kWithGate] = BobAndPass<Ops, true, true>;
+    entries[kCrossWindow][kAdjacentRows][kNoGate] = BobAndPass<Ops, false, false, false>;
+    entries[kCrossWindow][kAdjacentRows][kWithGate] = BobAndPass<Ops, false, false, true>;
+    entries[kCrossWindow][kFieldRows][kNoGate] = BobAndPass<Ops, false, true, false>;
+    entries[kCrossWindow][kFieldRows][kWithGate] = BobAndPass<Ops, false, true, true>;
+    entries[kSquareWindow][kAdjacentRows][kNoGate] = BobAndPass<Ops, true, false, false>;
+    entries[kSquareWindow][kAdjacentRows][kWithGate] = BobAndPass<Ops, true, false, true>;
+    entries[kSquareWindow][kFieldRows][kNoGate] = BobAndPass<Ops, true, true, false>;
+    entries[kSquareWindow][kFieldRows][kWithGate] = BobAndPass<Ops, true, true, true>;
 }
 
 }  // namespace

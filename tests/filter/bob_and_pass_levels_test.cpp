@@ -1,8 +1,9 @@
-// The fused bob count and field-mode pass of every vector level against the
-// scalar reference run one after the other (the bob image built and
-// counted, then the field pass): the count always, and the target and
-// replaced count whenever the kernel says it completed the pass, which it
-// must while the count stays within the limit.
+// The fused bob count and median pass of every vector level, field-mode and
+// progressive, against the scalar reference run one after the other (the
+// bob image built and counted, then the pass): the count always, and the
+// target and replaced count whenever the kernel says it completed the pass,
+// which it must while the count stays within the limit, and always for the
+// progressive pass.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -22,13 +23,27 @@ namespace {
 
 struct FusedSlot {
     MedianWindow window;
+    PassRows rows;
     TemporalGate gate;
 };
-constexpr std::array<FusedSlot, 4> kFusedSlots = {
-    {{kCrossWindow, kNoGate}, {kCrossWindow, kWithGate}, {kSquareWindow, kNoGate}, {kSquareWindow, kWithGate}}};
+constexpr std::array<FusedSlot, 8> kFusedSlots = {{{kCrossWindow, kFieldRows, kNoGate},
+                                                   {kCrossWindow, kFieldRows, kWithGate},
+                                                   {kSquareWindow, kFieldRows, kNoGate},
+                                                   {kSquareWindow, kFieldRows, kWithGate},
+                                                   {kCrossWindow, kAdjacentRows, kNoGate},
+                                                   {kCrossWindow, kAdjacentRows, kWithGate},
+                                                   {kSquareWindow, kAdjacentRows, kNoGate},
+                                                   {kSquareWindow, kAdjacentRows, kWithGate}}};
+// A field-mode and a progressive slot, for the larger cases.
+constexpr std::array<FusedSlot, 3> kSomeSlots = {{kFusedSlots[0], kFusedSlots[3], kFusedSlots[4]}};
 
 std::string SlotName(const FusedSlot& slot) {
-    return std::string(slot.window == kSquareWindow ? "3x3" : "cross") + (slot.gate == kWithGate ? " gated" : "");
+    return std::string(slot.window == kSquareWindow ? "3x3" : "cross") +
+           (slot.rows == kFieldRows ? " field" : " progressive") + (slot.gate == kWithGate ? " gated" : "");
+}
+
+BobAndPassKernel KernelAt(const KernelTable& table, const FusedSlot& slot) {
+    return table.bob_and_pass[slot.window][slot.rows][slot.gate];
 }
 
 struct FusedSettings {
@@ -92,10 +107,10 @@ protected:
         const PlacedImage* next = gated ? &images.next : nullptr;
         const int32_t expected_count = ReferenceBobCount(images.source, settings.comb_level);
         const PassOutcome expected =
-            RunMedianKernel(reference_.median_pass[slot.window][kFieldRows][slot.gate], images.source, prev, next,
+            RunMedianKernel(reference_.median_pass[slot.window][slot.rows][slot.gate], images.source, prev, next,
                             settings.median_threshold, settings.temporal_threshold, target_placement);
         const BobAndPassOutcome actual = RunBobAndPassKernel(
-            table_.bob_and_pass[slot.window][slot.gate], images.source, prev, next, settings.median_threshold,
+            KernelAt(table_, slot), images.source, prev, next, settings.median_threshold,
             settings.temporal_threshold, settings.comb_level, bob_count_limit, target_placement);
         const FrameGeometry& geometry = images.source.geometry();
         std::string problem;
@@ -104,6 +119,8 @@ protected:
                       std::to_string(expected_count);
         } else if (expected_count <= bob_count_limit && !actual.result.pass_completed) {
             problem = "pass left undone within the limit";
+        } else if (slot.rows == kAdjacentRows && !actual.result.pass_completed) {
+            problem = "progressive pass left undone";
         } else if (!PaddingUntouched(actual.target, geometry)) {
             problem = "padding written";
         } else if (actual.result.pass_completed) {
@@ -141,10 +158,10 @@ TEST_P(BobAndPassLevel, LevelHasItsOwnFusedKernels) {
     const KernelTable below = SelectKernels(static_cast<CpuLevel>(static_cast<int32_t>(GetParam()) - 1));
     std::vector<BobAndPassKernel> seen;
     for (const FusedSlot& slot : kFusedSlots) {
-        const BobAndPassKernel kernel = table_.bob_and_pass[slot.window][slot.gate];
+        const BobAndPassKernel kernel = KernelAt(table_, slot);
         EXPECT_NE(kernel, nullptr) << SlotName(slot);
-        EXPECT_EQ(reference_.bob_and_pass[slot.window][slot.gate], nullptr) << SlotName(slot);
-        EXPECT_NE(kernel, below.bob_and_pass[slot.window][slot.gate]) << SlotName(slot) << " is the level below's";
+        EXPECT_EQ(KernelAt(reference_, slot), nullptr) << SlotName(slot);
+        EXPECT_NE(kernel, KernelAt(below, slot)) << SlotName(slot) << " is the level below's";
         for (BobAndPassKernel other : seen) {
             EXPECT_NE(kernel, other) << SlotName(slot) << " shares its kernel with another slot";
         }
@@ -280,7 +297,7 @@ TEST_P(BobAndPassLevel, GivingUpAtAnyRowKeepsTheCountExact) {
             ASSERT_GT(count, 10);
             const std::string what = "spots from row " + std::to_string(band_start) + " of " +
                                      std::to_string(geometry.height);
-            for (const FusedSlot& slot : {kFusedSlots[0], kFusedSlots[3]}) {
+            for (const FusedSlot& slot : kSomeSlots) {
                 for (const int32_t limit : {0, 1, 7, count / 3, count - 1}) {
                     bool completed = true;
                     if (!Matches(slot, images, setting, limit, Placement::kOffset2, what, &completed) &&
@@ -289,7 +306,7 @@ TEST_P(BobAndPassLevel, GivingUpAtAnyRowKeepsTheCountExact) {
                     }
                     // A band far enough from the bottom passes a limit well
                     // below the count while rows are still to sweep.
-                    if (limit < count / 2 && band_start + 3 * kBandRows <= geometry.height) {
+                    if (slot.rows == kFieldRows && limit < count / 2 && band_start + 3 * kBandRows <= geometry.height) {
                         EXPECT_FALSE(completed) << what << ", limit " << limit << ": the pass was not given up";
                     }
                 }
@@ -307,7 +324,7 @@ TEST_P(BobAndPassLevel, VideoFramesMatchTheReference) {
             const FusedImages images(geometry, content, ++seed, 120, Placement::kFlush);
             const FusedSettings setting{400, 120, 750};
             const int32_t count = ReferenceBobCount(images.source, setting.comb_level);
-            for (const FusedSlot& slot : {kFusedSlots[0], kFusedSlots[3]}) {
+            for (const FusedSlot& slot : kSomeSlots) {
                 for (int32_t limit : {INT32_MAX, count, count - 1, count / 2}) {
                     if (!Matches(slot, images, setting, limit, Placement::kOffset2, ContentName(content)) &&
                         ++failures >= kMaxReportedFailures) {
@@ -329,8 +346,9 @@ TEST_P(BobAndPassLevel, VeryWideRowsCountExactly) {
         images.source.at(x, 4).y = -20000;
     }
     for (int32_t level : {1, 750}) {
-        EXPECT_TRUE(Matches(kFusedSlots[0], images, FusedSettings{400, 0, level}, INT32_MAX, Placement::kFlush,
-                            "very wide"));
+        for (const FusedSlot& slot : {kFusedSlots[0], kFusedSlots[4]}) {
+            EXPECT_TRUE(Matches(slot, images, FusedSettings{400, 0, level}, INT32_MAX, Placement::kFlush, "very wide"));
+        }
     }
 }
 
@@ -349,9 +367,9 @@ TEST_P(BobAndPassLevel, ScratchNarrowerThanTheFrameGivesTheReference) {
         PlacedImage actual(frame, Placement::kFlush);
         MedianPassJob job{images.source.data(), expected.data(),  gated ? images.prev.data() : nullptr,
                           gated ? images.next.data() : nullptr, frame, 40, 12, &buffers};
-        const int64_t replaced = reference_.median_pass[slot.window][kFieldRows][slot.gate](job);
+        const int64_t replaced = reference_.median_pass[slot.window][slot.rows][slot.gate](job);
         job.target = actual.data();
-        const BobAndPassKernel kernel = table_.bob_and_pass[slot.window][slot.gate];
+        const BobAndPassKernel kernel = KernelAt(table_, slot);
         const BobAndPassResult result = kernel(BobAndPassJob{job, 1, INT32_MAX});
         EXPECT_EQ(result.bob_count, expected_count) << SlotName(slot);
         EXPECT_TRUE(result.pass_completed) << SlotName(slot);
@@ -372,7 +390,7 @@ TEST_P(BobAndPassLevel, FramesWithoutPixelsReadAndWriteNothing) {
         for (const FusedSlot& slot : kFusedSlots) {
             const MedianPassJob job{nothing.data(), nothing.data(), nothing.data(), nothing.data(),
                                     geometry,       0,              0,              &buffers};
-            const BobAndPassKernel kernel = table_.bob_and_pass[slot.window][slot.gate];
+            const BobAndPassKernel kernel = KernelAt(table_, slot);
             const BobAndPassResult result = kernel(BobAndPassJob{job, -1, 0});
             EXPECT_EQ(result.bob_count, 0) << SlotName(slot) << " " << geometry.width << "x" << geometry.height;
             EXPECT_EQ(result.replaced, 0) << SlotName(slot);

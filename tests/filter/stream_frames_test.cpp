@@ -309,7 +309,7 @@ protected:
         }
         level_ = SelectKernels(GetParam());
         ASSERT_EQ(level_.level, GetParam());
-        ASSERT_NE(level_.bob_and_pass[kCrossWindow][kNoGate], nullptr);
+        ASSERT_NE(level_.bob_and_pass[kCrossWindow][kFieldRows][kNoGate], nullptr);
         ASSERT_NE(level_.count_and_pass[kCrossWindow][kNoGate], nullptr);
     }
 
@@ -441,7 +441,8 @@ TEST_P(StreamAtLevel, CountsSitWhereTheKindsSay) {
 struct FusedTally {
     KernelTable level;
     int32_t count_and_pass = 0;
-    int32_t bob_and_pass = 0;
+    int32_t bob_and_field_pass = 0;
+    int32_t bob_and_progressive_pass = 0;
 };
 FusedTally* g_tally = nullptr;
 
@@ -450,14 +451,20 @@ CountAndPassResult TalliedCountAndPass(const CountAndPassJob& job) {
     return g_tally->level.count_and_pass[kCrossWindow][kNoGate](job);
 }
 
-BobAndPassResult TalliedBobAndPass(const BobAndPassJob& job) {
-    ++g_tally->bob_and_pass;
-    return g_tally->level.bob_and_pass[kCrossWindow][kNoGate](job);
+BobAndPassResult TalliedBobAndFieldPass(const BobAndPassJob& job) {
+    ++g_tally->bob_and_field_pass;
+    return g_tally->level.bob_and_pass[kCrossWindow][kFieldRows][kNoGate](job);
 }
 
-// The guess picks the work: after a kept frame the first count runs alone
-// and the two-pass check runs the field pass; after any other outcome, and
-// after settings that make the last outcome say nothing, the first count
+BobAndPassResult TalliedBobAndProgressivePass(const BobAndPassJob& job) {
+    ++g_tally->bob_and_progressive_pass;
+    return g_tally->level.bob_and_pass[kCrossWindow][kAdjacentRows][kNoGate](job);
+}
+
+// The guess picks the work: after a progressive frame, and after settings
+// that make the last outcome say nothing, the first count runs the
+// progressive pass; after a kept frame the count runs alone and the
+// two-pass check runs the field pass; after an overturned one the check
 // runs the progressive pass. Checked on the calls, since the results are
 // the same either way.
 TEST_P(StreamAtLevel, TheLastOutcomePicksTheSpeculativePass) {
@@ -465,7 +472,8 @@ TEST_P(StreamAtLevel, TheLastOutcomePicksTheSpeculativePass) {
     g_tally = &tally;
     KernelTable tallied = level_;
     tallied.count_and_pass[kCrossWindow][kNoGate] = TalliedCountAndPass;
-    tallied.bob_and_pass[kCrossWindow][kNoGate] = TalliedBobAndPass;
+    tallied.bob_and_pass[kCrossWindow][kFieldRows][kNoGate] = TalliedBobAndFieldPass;
+    tallied.bob_and_pass[kCrossWindow][kAdjacentRows][kNoGate] = TalliedBobAndProgressivePass;
     const std::vector<Kind> kinds = {Kind::kKept,        Kind::kKept,        Kind::kOverturned, Kind::kOverturned,
                                      Kind::kProgressive, Kind::kKept,        Kind::kKept,       Kind::kKept};
     // Frame 7 comes with another bob limit: a kept frame still, but the
@@ -473,9 +481,13 @@ TEST_P(StreamAtLevel, TheLastOutcomePicksTheSpeculativePass) {
     const StreamSettings& stream = kStreamSettings[1];
     struct Expected {
         int32_t count_and_pass;
-        int32_t bob_and_pass;
+        int32_t bob_and_field_pass;
+        int32_t bob_and_progressive_pass;
     };
-    const std::vector<Expected> expected = {{1, 0}, {0, 1}, {0, 1}, {1, 0}, {1, 0}, {1, 0}, {0, 1}, {1, 0}};
+    // A progressive frame after an overturned one is not bob-checked: no
+    // fused kernel runs at all.
+    const std::vector<Expected> expected = {{1, 0, 0}, {0, 1, 0}, {0, 1, 0}, {0, 0, 1},
+                                            {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 0, 0}};
     const auto clip = PaintStream(FrameGeometry{70, 17, 73}, kinds, 77);
     StreamInstance instance(tallied);
     for (size_t i = 0; i < kinds.size(); ++i) {
@@ -484,10 +496,12 @@ TEST_P(StreamAtLevel, TheLastOutcomePicksTheSpeculativePass) {
             settings.slider_values[kSliderInterCount2] = kBobSlider + 1;
         }
         tally.count_and_pass = 0;
-        tally.bob_and_pass = 0;
+        tally.bob_and_field_pass = 0;
+        tally.bob_and_progressive_pass = 0;
         const FrameOutcome outcome = instance.Filter(settings, stream, clip, static_cast<int32_t>(i));
         EXPECT_EQ(tally.count_and_pass, expected[i].count_and_pass) << "frame " << i;
-        EXPECT_EQ(tally.bob_and_pass, expected[i].bob_and_pass) << "frame " << i;
+        EXPECT_EQ(tally.bob_and_field_pass, expected[i].bob_and_field_pass) << "frame " << i;
+        EXPECT_EQ(tally.bob_and_progressive_pass, expected[i].bob_and_progressive_pass) << "frame " << i;
         EXPECT_EQ(outcome.report.passes_run, 1) << "frame " << i;
     }
     g_tally = nullptr;
