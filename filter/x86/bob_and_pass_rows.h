@@ -67,7 +67,7 @@ BobTests<Ops> MakeBobTests(const RowPassFrame& pass, int32_t comb_level) {
     return BobTests<Ops>{MakeLevelTests<Ops>(comb_level), Ops::Load(pass.last_block_lanes)};
 }
 
-// The count's part of the field pass's sweep of an even row: the bob
+// The count's part of the pass's sweep of an even row: the bob
 // image's second difference of the even row two above, block by block, as
 // the sweep puts the row's lumas into the ring. The rows of the bob image
 // around that row are its averages with the frame's even rows two above
@@ -146,7 +146,7 @@ constexpr bool kBobCountWithinSweep =
 // `bob_count` and returns the pass's.
 template <class Ops, bool kWindow3x3>
 int64_t PassAndBobRow(const RowPassFrame& pass, const BobTests<Ops>& tests, int32_t row, bool decide,
-                           int32_t& bob_count) {
+                      int32_t& bob_count) {
     if (row % 2 != 0 || row < kFirstBobCountingSweep) {
         NoBlockWork none;
         return PassRow<Ops, kWindow3x3>(pass, row, decide, none);
