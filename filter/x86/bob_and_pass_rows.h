@@ -19,8 +19,9 @@
 //
 // Once the count passes the limit the judgement is overturned and a field
 // pass is wasted: the bob kernel's own row loop counts the rest of the frame
-// from its even rows, and the target is left as scratch. A progressive
-// pass is wanted exactly then, and always runs to the end.
+// from its even rows, and the target is left as scratch. A count well on
+// its way past the limit gives the field pass up too (see LooksOverturned).
+// A progressive pass is wanted exactly then, and always runs to the end.
 
 #include <cstddef>
 #include <cstdint>
@@ -214,6 +215,26 @@ int32_t HandOffBobCount(const BobAndPassJob& job, int32_t row) {
     return CountBobImageRowsFrom(scan, job.comb_level, pass.source + 1, first_row);
 }
 
+// Whether the count so far makes the judgement all but certainly
+// overturned: after kLeastProbeRows, a count that the frame's height would
+// carry past the limit gives a field pass up. Detailed picture, which
+// overturns the judgement, is costly to pass by field, its every pixel a
+// candidate; where such a frame follows one kept interlaced, every row
+// given up sooner pays. Should the count still end within the limit, the
+// pass is run over again.
+constexpr int32_t kLeastProbeRows = 16;
+
+bool LooksOverturned(int32_t count, int32_t rows_swept, int32_t height, int32_t limit) {
+    if (count > limit) {
+        return true;
+    }
+    // Here 0 <= count <= limit and rows_swept < height: the products fit
+    // unsigned 64 bits, even at the ends of the 32-bit range.
+    return rows_swept >= kLeastProbeRows &&
+           static_cast<uint64_t>(count) * static_cast<uint64_t>(height) >
+               static_cast<uint64_t>(limit) * static_cast<uint64_t>(rows_swept);
+}
+
 template <class Ops, bool kWindow3x3, bool kField, bool kGate>
 BobAndPassResult SweepBobAndPass(const BobAndPassJob& job) {
     constexpr int32_t d = kField ? kFieldRowStep : kProgressiveRowStep;
@@ -224,11 +245,13 @@ BobAndPassResult SweepBobAndPass(const BobAndPassJob& job) {
     const int32_t height = job.pass.geometry.height;
     BobAndPassResult result{CountEdgeColumns(job), true, 0};
     for (int32_t row = 0; row < height; ++row) {
-        if (kField && row % 2 == 0 && result.bob_count > job.bob_count_limit) {
-            result.pass_completed = false;
-            result.replaced = 0;
+        if (kField && row % 2 == 0 && LooksOverturned(result.bob_count, row, height, job.bob_count_limit)) {
             result.bob_count += HandOffBobCount<Ops>(job, row);
-            return result;
+            if (result.bob_count <= job.bob_count_limit) {
+                return BobAndPassResult{result.bob_count, true,
+                                        RowMedianPass<Ops, kWindow3x3, kField, kGate>(job.pass)};
+            }
+            return BobAndPassResult{result.bob_count, false, 0};
         }
         result.replaced += PassAndBobRow<Ops, kWindow3x3>(pass, tests, row, decide, result.bob_count);
     }

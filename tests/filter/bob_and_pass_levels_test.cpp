@@ -315,6 +315,33 @@ TEST_P(BobAndPassLevel, GivingUpAtAnyRowKeepsTheCountExact) {
     }
 }
 
+// Spots in the top rows only: the count runs well ahead of its share of
+// the limit early on, although the whole frame stays within it, as a
+// picture with a detailed top would. The field pass must still come out
+// whole at the limit, and be given up one past it.
+TEST_P(BobAndPassLevel, SpotsAtTheTopOnlyStillGetTheWholePass) {
+    constexpr int32_t kSpottedRows = 24;
+    const FrameGeometry geometry{173, 200, 176};
+    FusedImages images(geometry, Content::kFlat, 31, 120, Placement::kFlush);
+    SpotEvenRows(images.source, 0, kSpottedRows);
+    const FusedSettings setting{400, 120, 750};
+    const int32_t count = ReferenceBobCount(images.source, setting.comb_level);
+    ASSERT_GT(count, 100);
+    int32_t failures = 0;
+    for (const FusedSlot& slot : kFusedSlots) {
+        for (int32_t limit : {count, count + 1, 2 * count, count - 1}) {
+            bool completed = false;
+            if (!Matches(slot, images, setting, limit, Placement::kOffset2, "spots at the top", &completed) &&
+                ++failures >= kMaxReportedFailures) {
+                return;
+            }
+            if (slot.rows == kFieldRows && limit < count) {
+                EXPECT_FALSE(completed) << SlotName(slot) << ": a field pass past the limit should be given up";
+            }
+        }
+    }
+}
+
 // Frames of video size, mostly vector work, limits around the true count.
 TEST_P(BobAndPassLevel, VideoFramesMatchTheReference) {
     int32_t failures = 0;
