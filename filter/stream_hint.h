@@ -6,7 +6,7 @@
 namespace medianfilter {
 
 // How a frame came out of the interlace judgement. Video changes little from
-// one frame to the next, so the last frame's outcome is the best guess of
+// one frame to the next, so the last frames' outcome is the best guess of
 // the next one's, and the fast paths pick their speculative work by it. It
 // picks work only: every result, report and host call stays what it would
 // be without it.
@@ -29,21 +29,28 @@ struct StreamKey {
     bool operator==(const StreamKey&) const = default;
 };
 
-// The outcome of the last frame an instance filtered. A plain aggregate: a
-// zero-initialised hint expects a progressive frame.
+// The outcomes of the last two frames an instance filtered with the same
+// key. A plain aggregate: a zero-initialised hint expects a progressive
+// frame.
 struct StreamHint {
     StreamOutcome last_outcome;
+    StreamOutcome outcome_before;
     StreamKey key;
 };
 
-// The outcome to expect for a frame with this key: the last one's, when it
-// had the same key, else progressive.
+// The outcome to expect for a frame with this key: that of the last two
+// frames, when they had this key and came out the same; else progressive,
+// whose speculative work costs least when it is wrong. A guess is taken
+// only from a stream that has settled: where every frame differs from the
+// one before, a guess from the last frame alone would always be wrong.
 inline StreamOutcome ExpectedOutcome(const StreamHint& hint, const StreamKey& key) {
-    return hint.key == key ? hint.last_outcome : StreamOutcome::kProgressive;
+    const bool settled = hint.key == key && hint.last_outcome == hint.outcome_before;
+    return settled ? hint.last_outcome : StreamOutcome::kProgressive;
 }
 
 inline void RecordOutcome(StreamHint& hint, const StreamKey& key, StreamOutcome outcome) {
-    hint = StreamHint{outcome, key};
+    const StreamOutcome before = hint.key == key ? hint.last_outcome : StreamOutcome::kProgressive;
+    hint = StreamHint{outcome, before, key};
 }
 
 }  // namespace medianfilter

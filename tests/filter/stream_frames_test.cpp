@@ -1,7 +1,7 @@
 // Streams of frames through one instance at every vector level against the
 // scalar kernels frame by frame, each frame through a fresh instance. The
-// stream's instance keeps how its last frame was judged and picks the work
-// it does speculatively by it, so every order of progressive,
+// stream's instance keeps how its last frames were judged and picks the
+// work it does speculatively by them, so every order of progressive,
 // kept-interlaced and overturned frames (every guess meeting every
 // outcome), with counts at and one past both limits, must give the same
 // buffers, exchange, report and host calls as frames filtered with no
@@ -260,6 +260,18 @@ std::string Difference(const FrameOutcome& expected, const FrameOutcome& actual,
 const std::vector<Kind> kEveryChange = {Kind::kProgressive, Kind::kProgressive, Kind::kKept,       Kind::kKept,
                                         Kind::kOverturned,  Kind::kOverturned,  Kind::kProgressive, Kind::kOverturned,
                                         Kind::kKept,        Kind::kProgressive};
+// Two frames of a kind, which settle the guess on it, then each kind: every
+// guess meets every outcome.
+std::vector<Kind> EverySettledChange() {
+    std::vector<Kind> kinds;
+    for (const Kind settled : {Kind::kProgressive, Kind::kKept, Kind::kOverturned}) {
+        for (const Kind next : {Kind::kProgressive, Kind::kKept, Kind::kOverturned}) {
+            kinds.insert(kinds.end(), {settled, settled, next});
+        }
+    }
+    return kinds;
+}
+const std::vector<Kind> kEverySettledChange = EverySettledChange();
 // The same kinds starting with the other two, so that the first frame of a
 // fresh instance meets each.
 const std::vector<Kind> kStartKept = {Kind::kKept, Kind::kOverturned, Kind::kKept, Kind::kProgressive};
@@ -357,7 +369,7 @@ TEST_P(StreamAtLevel, EveryOrderOfFramesMatchesTheScalarKernels) {
     const FrameGeometry geometry{70, 17, 73};
     int32_t failures = 0;
     uint32_t seed = 1;
-    for (const std::vector<Kind>* kinds : {&kEveryChange, &kStartKept, &kStartOverturned}) {
+    for (const std::vector<Kind>* kinds : {&kEverySettledChange, &kEveryChange, &kStartKept, &kStartOverturned}) {
         const auto clip = PaintStream(geometry, *kinds, seed += 100);
         for (const StreamSettings& stream : kStreamSettings) {
             for (const int32_t passes : {0, 1, 5}) {
@@ -474,25 +486,26 @@ TEST_P(StreamAtLevel, TheLastOutcomePicksTheSpeculativePass) {
     tallied.count_and_pass[kCrossWindow][kNoGate] = TalliedCountAndPass;
     tallied.bob_and_pass[kCrossWindow][kFieldRows][kNoGate] = TalliedBobAndFieldPass;
     tallied.bob_and_pass[kCrossWindow][kAdjacentRows][kNoGate] = TalliedBobAndProgressivePass;
-    const std::vector<Kind> kinds = {Kind::kKept,        Kind::kKept,        Kind::kOverturned, Kind::kOverturned,
-                                     Kind::kProgressive, Kind::kKept,        Kind::kKept,       Kind::kKept};
-    // Frame 7 comes with another bob limit: a kept frame still, but the
-    // guess from frame 6 no longer holds.
+    const std::vector<Kind> kinds = {Kind::kKept,       Kind::kKept,       Kind::kKept, Kind::kOverturned,
+                                     Kind::kOverturned, Kind::kOverturned, Kind::kProgressive, Kind::kKept,
+                                     Kind::kKept,       Kind::kKept};
+    // From frame 7 on another bob limit: kept frames still, but the guess
+    // from the frames before no longer holds.
     const StreamSettings& stream = kStreamSettings[1];
     struct Expected {
         int32_t count_and_pass;
         int32_t bob_and_field_pass;
         int32_t bob_and_progressive_pass;
     };
-    // A progressive frame after an overturned one is not bob-checked: no
-    // fused kernel runs at all.
-    const std::vector<Expected> expected = {{1, 0, 0}, {0, 1, 0}, {0, 1, 0}, {0, 0, 1},
-                                            {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 0, 0}};
+    // A guess needs two frames that came out the same. A progressive frame
+    // after overturned ones is not bob-checked: no fused kernel runs at all.
+    const std::vector<Expected> expected = {{1, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 1, 0}, {1, 0, 0},
+                                            {0, 0, 1}, {0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {0, 1, 0}};
     const auto clip = PaintStream(FrameGeometry{70, 17, 73}, kinds, 77);
     StreamInstance instance(tallied);
     for (size_t i = 0; i < kinds.size(); ++i) {
         FilterSettings settings = SettingsFor(kStreamSettings[1], 1);
-        if (i == kinds.size() - 1) {
+        if (i >= 7) {
             settings.slider_values[kSliderInterCount2] = kBobSlider + 1;
         }
         tally.count_and_pass = 0;
