@@ -1,5 +1,6 @@
 #include "wintest/frame_cases.h"
 
+#include <string>
 #include <vector>
 
 #include "wintest/frame_case.h"
@@ -162,57 +163,61 @@ std::vector<FrameCase> ContentAndShapeCases() {
     };
 }
 
-// Frames one after the other at one size and one set of limits, so that
-// the plug-in's guess from the frame before (interlaced and kept,
-// overturned, progressive) meets every outcome, and with the guess kept
-// the settings that change the passes but not the judgement.
+// Frames one after the other at one size and one set of limits. The
+// plug-in guesses a frame's outcome from two frames before it that came out
+// the same: two frames of each kind (kept interlaced, overturned,
+// progressive) and then one of each, so that every guess meets every
+// outcome, some with the settings that change the passes but not the
+// judgement.
+struct StreamKind {
+    const char* name;
+    Content content;
+    unsigned exercises;
+};
+
 std::vector<FrameCase> StreamCases() {
     // A bob limit that noise passes and the woven frame stays within at this
     // size (the default is above the count any frame of it can have).
     const SettingValues S = D.WithSlider(kSliderInterCount2, 5);
-    // Limits that the edge columns' 132 combs pass and that any bob comb
-    // passes.
-    const SettingValues E = D.WithSlider(kSliderInterCount, 10).WithSlider(kSliderInterCount2, 0);
     const SettingValues gate3x3 = Passes(S.WithCheckbox(kCheckUseNeighbours, kOn).WithCheckbox(kCheckWindow3x3, kOn), 2);
-    return {
-        {"stream: woven", Content::kWoven, kMedium, 0, 1, S, S, kPreviewing, kZeroTail, kJudgedInterlaced},
-        {"stream: woven after a kept frame", Content::kWoven, kMedium, 0, 1, S, S, kPreviewing, kZeroTail,
-         kJudgedInterlaced},
-        {"stream: noise after a kept frame", Content::kRandom, kMedium, 0, 1, S, S, kPreviewing, kZeroTail,
-         kBobOverturns},
-        {"stream: noise after an overturned frame", Content::kRandom, kMedium, 0, 1, S, S, kPreviewing, kZeroTail,
-         kBobOverturns},
-        {"stream: woven after an overturned frame", Content::kWoven, kMedium, 0, 1, S, S, kPreviewing, kZeroTail,
-         kJudgedInterlaced},
-        {"stream: impulses after a kept frame", Content::kImpulses, kMedium, 0, 1, S, S, kPreviewing, kZeroTail,
-         kJudgedProgressive | kReplacesPixels},
-        {"stream: woven after a progressive frame", Content::kWoven, kMedium, 0, 1, S, S, kPreviewing, kZeroTail,
-         kJudgedInterlaced},
-        {"stream: woven, five passes, after a kept frame", Content::kWoven, kMedium, 0, 1, Passes(S, 5),
-         Passes(S, 5), kPreviewing, kZeroTail, kJudgedInterlaced},
-        {"stream: woven, 3x3 window, gate, after a kept frame", Content::kWoven, kMedium, 1, 3, gate3x3, gate3x3,
-         kPreviewing, kZeroTail, kJudgedInterlaced},
-        {"stream: noise, 3x3 window, gate, after a kept frame", Content::kRandom, kMedium, 1, 3, gate3x3, gate3x3,
-         kPreviewing, kZeroTail, kBobOverturns},
-        {"stream: impulses after an overturned frame", Content::kImpulses, kMedium, 0, 1, S, S, kPreviewing,
-         kZeroTail, kJudgedProgressive | kReplacesPixels},
-        {"stream: noise after a progressive frame", Content::kRandom, kMedium, 0, 1, S, S, kPreviewing, kZeroTail,
-         kBobOverturns},
-        {"stream: impulses after an overturned frame, again", Content::kImpulses, kMedium, 0, 1, S, S, kPreviewing,
-         kZeroTail, kJudgedProgressive},
-        {"stream: impulses after a progressive frame", Content::kImpulses, kMedium, 0, 1, S, S, kPreviewing,
-         kZeroTail, kJudgedProgressive},
-        {"stream: woven, no pass yet, after a progressive frame", Content::kWoven, kMedium, 0, 1, Passes(S, 0),
-         Passes(S, 0), kPreviewing, kZeroTail, kJudgedInterlaced},
-        // Frames whose count passes its limit only once the speculative pass
-        // is complete: the pass is in the other mode and must go.
+    const StreamKind kinds[] = {
+        {"woven", Content::kWoven, kJudgedInterlaced},
+        {"noise", Content::kRandom, kBobOverturns},
+        {"impulses", Content::kImpulses, kJudgedProgressive | kReplacesPixels},
+    };
+    std::vector<FrameCase> cases;
+    int32_t variant = 0;
+    for (const StreamKind& settled : kinds) {
+        for (const StreamKind& next : kinds) {
+            const std::string after = std::string(" after two ") + settled.name + " frames";
+            cases.push_back({std::string("stream: ") + settled.name, settled.content, kMedium, 0, 1, S, S,
+                             kPreviewing, kZeroTail, settled.exercises});
+            cases.push_back({std::string("stream: ") + settled.name + " again", settled.content, kMedium, 0, 1, S, S,
+                             kPreviewing, kZeroTail, settled.exercises});
+            // Every third guessed frame with five passes, or the 3x3 window
+            // and the gate: settings that change the pass, not the guess.
+            const SettingValues values = variant % 3 == 1 ? Passes(S, 5) : (variant % 3 == 2 ? gate3x3 : S);
+            const char* how = variant % 3 == 1 ? ", five passes" : (variant % 3 == 2 ? ", 3x3 window, gate" : "");
+            cases.push_back({std::string("stream: ") + next.name + how + after, next.content, kMedium, 1, 3, values,
+                             values, kPreviewing, kZeroTail, next.exercises & ~kReplacesPixels});
+            ++variant;
+        }
+    }
+    // Limits that the edge columns' 132 combs pass and that any bob comb
+    // passes. The frames' counts pass their limits only once the
+    // speculative pass is complete: the pass is in the other mode and must
+    // go.
+    const SettingValues E = D.WithSlider(kSliderInterCount, 10).WithSlider(kSliderInterCount2, 0);
+    const std::vector<FrameCase> complete_then_wrong = {
         {"stream: combs in the edge columns alone, interlaced", Content::kEdgeCombs, kMedium, 0, 1, E, E,
          kPreviewing, kZeroTail, kJudgedInterlaced | kReplacesPixels},
-        {"stream: bob comb in the last rows alone, after a kept frame", Content::kEdgeCombsBrightEnd, kMedium, 0, 1,
-         E, E, kPreviewing, kZeroTail, kBobOverturns | kReplacesPixels},
-        {"stream: combs in the edge columns alone, after an overturned frame", Content::kEdgeCombs, kMedium, 0, 1,
-         E, E, kPreviewing, kZeroTail, kJudgedInterlaced},
+        {"stream: combs in the edge columns alone, again", Content::kEdgeCombs, kMedium, 0, 1, E, E, kPreviewing,
+         kZeroTail, kJudgedInterlaced | kReplacesPixels},
+        {"stream: bob comb in the last rows alone, after two kept frames", Content::kEdgeCombsBrightEnd, kMedium, 0,
+         1, E, E, kPreviewing, kZeroTail, kBobOverturns | kReplacesPixels},
     };
+    cases.insert(cases.end(), complete_then_wrong.begin(), complete_then_wrong.end());
+    return cases;
 }
 
 }  // namespace
