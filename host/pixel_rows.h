@@ -26,6 +26,13 @@ struct PixelRowKernels {
                                    int16_t* values);
     using Interleave = void (*)(const int16_t* luma, const int16_t* cb, const int16_t* cr, int32_t width,
                                 Pixel* pixels);
+    // Both steps at once: pixels [0, width) of a row straight from its luma
+    // samples and the samples of its chroma row, as DecodeSamples and
+    // Interleave give them, for decodings that both have a word division.
+    // Indexed by bytes per sample less one and by the horizontal chroma
+    // shift; null where a level has no such form.
+    using DecodeRow = void (*)(const uint8_t* luma_row, const uint8_t* cb_row, const uint8_t* cr_row, int32_t width,
+                               const SampleDecoding& luma, const SampleDecoding& chroma, Pixel* pixels);
     // Compares one row of the result with the row decoding gave: a pixel
     // whose luma changed gets its new sample in luma_row (which holds the
     // input's samples, kept everywhere else); a pixel whose cb or cr changed
@@ -50,6 +57,7 @@ struct PixelRowKernels {
     CpuLevel level = CpuLevel::kScalar;
     std::array<DecodeSamples, kSampleWidths> decode_samples{};
     std::array<Interleave, kChromaShifts> interleave{};
+    std::array<std::array<DecodeRow, kChromaShifts>, kSampleWidths> decode_row{};
     std::array<EncodeRow, kSampleWidths> encode_row{};
     std::array<std::array<AverageChroma, kChromaShifts>, kSampleWidths> average_chroma{};
 };
@@ -73,6 +81,21 @@ void DecodeSamplesFrom(const uint8_t* row, int32_t from, int32_t count, const Sa
         Sample sample;
         std::memcpy(&sample, row + static_cast<std::size_t>(x) * sizeof(Sample), sizeof(Sample));
         values[x] = decoding.table[std::min<uint32_t>(sample, max_sample)];
+    }
+}
+
+// Pixels [from, width) of a row, as DecodeRow describes.
+template <typename Sample, int32_t kShiftX>
+void DecodeRowFrom(const uint8_t* luma_row, const uint8_t* cb_row, const uint8_t* cr_row, int32_t from, int32_t width,
+                   const SampleDecoding& luma, const SampleDecoding& chroma, Pixel* pixels) {
+    const auto value = [](const uint8_t* row, int32_t x, const SampleDecoding& decoding) {
+        Sample sample;
+        std::memcpy(&sample, row + static_cast<std::size_t>(x) * sizeof(Sample), sizeof(Sample));
+        return decoding.table[std::min<uint32_t>(sample, static_cast<uint32_t>(decoding.max_sample))];
+    };
+    for (int32_t x = from; x < width; ++x) {
+        pixels[x] = Pixel{value(luma_row, x, luma), value(cb_row, x >> kShiftX, chroma),
+                          value(cr_row, x >> kShiftX, chroma)};
     }
 }
 

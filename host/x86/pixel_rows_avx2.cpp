@@ -367,6 +367,7 @@ void InstallPixelRowsAvx2(PixelRowKernels& kernels) {
     kernels.average_chroma[0][1] = AverageChromaAvx2<uint8_t, 1>;
     kernels.average_chroma[1][0] = AverageChromaAvx2<uint16_t, 0>;
     kernels.average_chroma[1][1] = AverageChromaAvx2<uint16_t, 1>;
+    InstallPixelDecodeAvx2(kernels);
 }
 
 }  // namespace medianfilter::host::x86
