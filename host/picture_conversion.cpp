@@ -94,8 +94,17 @@ public:
         }
         uint8_t* cb_plane = samples + LumaPlaneBytes(format_);
         uint8_t* cr_plane = cb_plane + ChromaPlaneBytes(format_);
+        const PixelRowKernels::EncodeChromaRow encode_chroma_row = FusedEncoding();
         for (int32_t cy = 0; cy < ChromaHeight(format_); ++cy) {
             const CoveredRows covered = Covered(format_, cy);
+            if (encode_chroma_row != nullptr) {
+                const std::size_t at = Offset(covered.begin, format_.width);
+                encode_chroma_row(decoded + at, result + at, covered.end - covered.begin, format_.width,
+                                  converter_.luma_scale(), converter_.chroma_scale(),
+                                  samples + covered.begin * luma_row_bytes_, cb_plane + cy * chroma_row_bytes_,
+                                  cr_plane + cy * chroma_row_bytes_, marks.cb.data(), marks.cr.data());
+                continue;
+            }
             bool any = false;
             for (int32_t y = covered.begin; y < covered.end; ++y) {
                 any = EncodeRow(decoded, result, y, samples, marks) || any;
@@ -128,6 +137,15 @@ private:
             return nullptr;
         }
         return converter_.rows().decode_row[sizeof(Sample) - 1][kShiftX];
+    }
+
+    // The one-pass encoding of a chroma row's pixel rows, where the level
+    // has one for this layout and the depth gives every sample back.
+    PixelRowKernels::EncodeChromaRow FusedEncoding() const {
+        if (!converter_.keeps_every_sample()) {
+            return nullptr;
+        }
+        return converter_.rows().encode_chroma_row[sizeof(Sample) - 1][kShiftX];
     }
 
     void DecodeFused(PixelRowKernels::DecodeRow decode_row, const uint8_t* samples, Pixel* image, Pixel* copy) const {

@@ -51,6 +51,20 @@ struct PixelRowKernels {
                                    const uint8_t* cb_marks, const uint8_t* cr_marks, uint8_t* cb_row,
                                    uint8_t* cr_row);
 
+    // Both steps at once over the pixel rows that one chroma row covers
+    // (rows of them, one or two, from first_luma_row on, one after the
+    // other), as EncodeRow on each and then AverageChroma give them. A block
+    // where anything changed has all its samples encoded again, which
+    // keeps the samples of unchanged pixels only where every sample comes
+    // back from its filter value: for such depths alone. The marks (one
+    // byte per pixel) are scratch for the row's last few pixels, all zero
+    // on entry and again on return. Indexed by bytes per sample less one
+    // and by the horizontal chroma shift; null where a level has no such
+    // form.
+    using EncodeChromaRow = void (*)(const Pixel* decoded, const Pixel* result, int32_t rows, int32_t width,
+                                     const SampleScale& luma, const SampleScale& chroma, uint8_t* first_luma_row,
+                                     uint8_t* cb_row, uint8_t* cr_row, uint8_t* cb_marks, uint8_t* cr_marks);
+
     static constexpr int32_t kChromaShifts = 3;  // 4:4:4, 4:2:x and 4:1:1
     static constexpr int32_t kSampleWidths = 2;  // one or two bytes
 
@@ -60,6 +74,7 @@ struct PixelRowKernels {
     std::array<std::array<DecodeRow, kChromaShifts>, kSampleWidths> decode_row{};
     std::array<EncodeRow, kSampleWidths> encode_row{};
     std::array<std::array<AverageChroma, kChromaShifts>, kSampleWidths> average_chroma{};
+    std::array<std::array<EncodeChromaRow, kChromaShifts>, kSampleWidths> encode_chroma_row{};
 };
 
 PixelRowKernels ScalarPixelRows();

@@ -10,5 +10,6 @@ namespace medianfilter::host::x86 {
 void InstallPixelRowsSse2(PixelRowKernels& kernels);
 void InstallPixelRowsAvx2(PixelRowKernels& kernels);
 void InstallPixelDecodeAvx2(PixelRowKernels& kernels);
+void InstallPixelEncodeAvx2(PixelRowKernels& kernels);
 
 }  // namespace medianfilter::host::x86
