@@ -32,7 +32,8 @@ using VectorBytes = std::array<uint8_t, 32>;
 // of two, is span * 2^(15 - extent_shift) / 2^15, which the rounding
 // multiply takes to nearest, halves up, so it works on magnitudes. The one
 // magnitude that does not fit, 32768, is taken as 32767: both go beyond
-// the range and are clipped alike.
+// the range and are clipped alike. One-byte samples have spans below 2^8,
+// so the multiplier, at most span * 16, fits a word.
 class ByteSamples {
 public:
     ByteSamples(const SampleScale& scale, int32_t extent_shift)
