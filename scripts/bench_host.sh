@@ -7,10 +7,10 @@
 # Usage: scripts/bench_host.sh [PROGRAM]   (default build/native/host/medianfilter)
 # SD_FRAMES and HD_FRAMES set the clip lengths (default 1500 and 300, 50 and
 # 10 seconds of video): every figure is of whole processes, start-up
-# included for ffmpeg and the host alike, and on clips this long the
-# start-up (about 10 ms for the host, more for ffmpeg, more again with many
-# threads) is a small part of the time, as it is on the hours-long captures
-# the host is for. Each command runs RUNS times (default 3) and the fastest
+# included for ffmpeg and the host alike, and on clips this long their
+# start-up (about 100 ms for ffmpeg to decode one SD frame, 8 ms for the
+# host, tens of ms for the host's first frames on many threads) is a small
+# part of the time, as it is on the hours-long captures the host is for. Each command runs RUNS times (default 3) and the fastest
 # run counts, which matters on a machine that other work shares.
 set -eu
 cd "$(dirname "$0")/.."
