@@ -81,7 +81,11 @@ BENCHMARK(ConversionAgainstFilter)->Unit(benchmark::kMillisecond);
 // width that stay in the cache, so that the ratio shows the kernels' own
 // work rather than the memory's: decoding 8-bit luma samples, interleaving
 // 4:2:0 rows into pixels, and finding the changes of an encoded row where
-// few pixels changed (as on tape dropouts) and where many did (noise).
+// few pixels changed (as on tape dropouts) and where many did (noise). The
+// one-pass forms of 8-bit 4:2:x go against the two steps they replace at
+// the same level: decoding a row (its luma and chroma samples, then the
+// interleave), and encoding the two pixel rows of a chroma row (each row's
+// changes, then the chroma averages).
 constexpr int32_t kRowWidth = 720;
 constexpr int32_t kRows = 16;
 constexpr int kRepeats = 200;
@@ -142,7 +146,66 @@ void RowKernelsAgainstPlain(benchmark::State& bench) {
                                   luma_row.data() + at, marks.data() + at, marks.data() + pixels.size() + at);
         }
     };
-    double seconds[4][2] = {};
+    const SampleDecoding chroma_decoding = converter.chroma_decoding();
+    const auto decode_two_steps = [&] {
+        for (int32_t row = 0; row < kRows; ++row) {
+            fast.decode_samples[0](samples.data() + row * kRowWidth, kRowWidth, decoding,
+                                   luma.data() + row * kRowWidth);
+            fast.decode_samples[0](samples.data(), kRowWidth / 2, chroma_decoding, chroma.data());
+            fast.decode_samples[0](samples.data() + kRowWidth / 2, kRowWidth / 2, chroma_decoding,
+                                   chroma.data() + kRowWidth / 2);
+            fast.interleave[1](luma.data() + row * kRowWidth, chroma.data(), chroma.data() + kRowWidth / 2, kRowWidth,
+                               pixels.data() + row * kRowWidth);
+        }
+    };
+    const auto decode_one_pass = [&] {
+        for (int32_t row = 0; row < kRows; ++row) {
+            fast.decode_row[0][1](samples.data() + row * kRowWidth, samples.data(), samples.data() + kRowWidth / 2,
+                                  kRowWidth, decoding, chroma_decoding, pixels.data() + row * kRowWidth);
+        }
+    };
+    // The chroma averages read the result, and the one pass relies on
+    // decoded pixels that give their samples back: both work on a decoded
+    // picture and a result with changes of real filter values.
+    std::vector<Pixel> decoded(pixels.size());
+    for (int32_t row = 0; row < kRows; ++row) {
+        rows::DecodeRowFrom<uint8_t, 1>(samples.data() + row * kRowWidth, samples.data(),
+                                        samples.data() + kRowWidth / 2, 0, kRowWidth, decoding, chroma_decoding,
+                                        decoded.data() + row * kRowWidth);
+    }
+    const std::vector<Pixel> changed = ChangedEvery(decoded, 6);
+    std::vector<uint8_t> chroma_rows(kRowWidth), chroma_marks(2 * kRowWidth);
+    const SampleScale luma_scale = converter.luma_scale();
+    const SampleScale chroma_scale = converter.chroma_scale();
+    const auto encode_two_steps = [&] {
+        for (int32_t row = 0; row < kRows; row += 2) {
+            const std::size_t at = static_cast<std::size_t>(row) * kRowWidth;
+            bool any = false;
+            for (const std::size_t pixel_row : {at, at + kRowWidth}) {
+                any = fast.encode_row[0](decoded.data() + pixel_row, changed.data() + pixel_row, kRowWidth,
+                                         luma_scale, luma_row.data() + pixel_row, chroma_marks.data(),
+                                         chroma_marks.data() + kRowWidth) ||
+                      any;
+            }
+            if (any) {
+                fast.average_chroma[0][1](changed.data() + at, 2, kRowWidth, chroma_scale, chroma_marks.data(),
+                                          chroma_marks.data() + kRowWidth, chroma_rows.data(),
+                                          chroma_rows.data() + kRowWidth / 2);
+                std::fill(chroma_marks.begin(), chroma_marks.end(), uint8_t{0});
+            }
+        }
+    };
+    const auto encode_one_pass = [&] {
+        for (int32_t row = 0; row < kRows; row += 2) {
+            const std::size_t at = static_cast<std::size_t>(row) * kRowWidth;
+            fast.encode_chroma_row[0][1](decoded.data() + at, changed.data() + at, 2, kRowWidth, luma_scale,
+                                         chroma_scale, luma_row.data() + at, chroma_rows.data(),
+                                         chroma_rows.data() + kRowWidth / 2, chroma_marks.data(),
+                                         chroma_marks.data() + kRowWidth);
+        }
+    };
+    const bool one_pass = fast.decode_row[0][1] != nullptr && fast.encode_chroma_row[0][1] != nullptr;
+    double seconds[6][2] = {};
     for (auto _ : bench) {
         int kind = 0;
         for (const PixelRowKernels* kernels : {&fast, &plain}) {
@@ -152,7 +215,18 @@ void RowKernelsAgainstPlain(benchmark::State& bench) {
             seconds[kind + 2][which] += SecondsOf([&] { encode(*kernels, few); });
             seconds[kind + 3][which] += SecondsOf([&] { encode(*kernels, many); });
         }
+        if (one_pass) {
+            seconds[4][0] += SecondsOf(decode_one_pass);
+            seconds[4][1] += SecondsOf(decode_two_steps);
+            seconds[5][0] += SecondsOf(encode_one_pass);
+            seconds[5][1] += SecondsOf(encode_two_steps);
+        }
         benchmark::DoNotOptimize(luma_row.data());
+        benchmark::DoNotOptimize(chroma_rows.data());
+    }
+    if (one_pass) {
+        bench.counters["decode_row_x_two_steps"] = seconds[4][0] / seconds[4][1];
+        bench.counters["encode_chroma_row_x_two_steps"] = seconds[5][0] / seconds[5][1];
     }
     bench.SetLabel(CpuLevelName(fast.level));
     bench.counters["decode_x_plain"] = seconds[0][0] / seconds[0][1];

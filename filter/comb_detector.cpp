@@ -78,6 +78,17 @@ int32_t CountAllColumns(const CombCountJob& job, bool with_run_test) {
 
 }  // namespace
 
+int32_t CountCombsInColumn(int16_t* second_differences, int16_t* scratch, int32_t height, int32_t comb_level) {
+    if (height <= 0) {
+        return 0;
+    }
+    const FrameGeometry column{1, height, 1};
+    const ColumnScan scan{column, comb_level};
+    AlternationFilter(scan, second_differences, scratch);
+    AlternationFilter(scan, scratch, second_differences);
+    return CountColumn(scan, second_differences, 0, nullptr, false);
+}
+
 int32_t CountCombs(const CombCountJob& job) {
     return CountAllColumns(job, true);
 }

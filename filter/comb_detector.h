@@ -16,4 +16,10 @@ int32_t CountCombs(const CombCountJob& job);
 // The same count without the run test: every large second difference counts.
 int32_t CountCombsRaw(const CombCountJob& job);
 
+// CountCombs of one column whose second differences are already in
+// second_differences (height entries, the first and the last 0), for a
+// caller that has them at hand. The column is filtered in place, through
+// scratch (height entries); both are left as scratch.
+int32_t CountCombsInColumn(int16_t* second_differences, int16_t* scratch, int32_t height, int32_t comb_level);
+
 }  // namespace medianfilter

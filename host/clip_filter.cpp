@@ -151,7 +151,7 @@ ClipRun::ClipRun(const HostOptions& options, bool show_progress)
       snapshots_(interlace_.settings, ViewOf(reader_->header()), options.snapshots, reader_->FrameCountFromSize()),
       stats_(OpenStats(options.stats_path)),
       writer_(OpenOutput(options.output_path, reader_->header().line)),
-      window_(*reader_, converter_, options.frames),
+      window_(*reader_, converter_, options.frames, SampleReading::kWhenNeeded),
       progress_(show_progress, FramesToWrite(window_.KnownFrameCount(), options.frames)) {}
 
 void ClipRun::WriteFilteredFrame(FilteredFrame& filtered) {

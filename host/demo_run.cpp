@@ -8,6 +8,7 @@
 
 #include "host/demo_clip.h"
 #include "host/host_error.h"
+#include "host/output_paths.h"
 #include "host/sample_planes.h"
 #include "host/y4m_reader.h"
 #include "host/y4m_writer.h"
@@ -55,6 +56,19 @@ HostOptions DemoRunOptions(const HostOptions& options) {
     return run;
 }
 
+// The demo writes its input before the run looks at its paths, so with
+// --no-overwrite every file the demo would write is checked first: a file
+// already there is refused before any of them is touched.
+void RefuseToReplaceDemoFiles(const HostOptions& run) {
+    if (!run.no_overwrite) {
+        return;
+    }
+    if (std::filesystem::exists(run.input_path)) {
+        throw HostError("input '" + run.input_path + "' exists, and --no-overwrite keeps it");
+    }
+    CheckRunPaths(run);
+}
+
 void CountJudgements(DemoResult& result) {
     for (std::size_t index = 0; index < result.summary.judged_interlaced.size(); ++index) {
         const bool judged = result.summary.judged_interlaced[index];
@@ -97,6 +111,7 @@ DemoResult MakeAndFilterDemo(const HostOptions& options, bool show_progress) {
         throw HostError("cannot create demo directory '" + options.demo_directory + "': " + error.message());
     }
     const HostOptions run = DemoRunOptions(options);
+    RefuseToReplaceDemoFiles(run);
     WriteDemoInput(run.input_path);
     DemoResult result;
     result.summary = FilterClip(run, show_progress);

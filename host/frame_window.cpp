@@ -51,12 +51,23 @@ void DecodedFrame::Reset(int64_t index, const VideoFormat& format, const SampleC
     encoded_ = false;
 }
 
+const RawFrame& DecodedFrame::raw() const {
+    const std::lock_guard<std::mutex> lock(decoding_);
+    ReadSamplesIn();
+    return raw_;
+}
+
+void DecodedFrame::ReadSamplesIn() const {
+    ReadUnreadSamples(raw_);
+}
+
 const std::vector<Pixel>& DecodedFrame::ImageCopiedTo(Pixel* target) const {
     const std::lock_guard<std::mutex> lock(decoding_);
     if (decoded_) {
         std::copy(image_.begin(), image_.end(), target);
     } else {
         RequireSamplesToDecode();
+        ReadSamplesIn();
         DecodePicture(*format_, *converter_, raw_.samples, image_, target);
         decoded_ = true;
     }
@@ -81,6 +92,7 @@ const std::vector<uint8_t>& DecodedFrame::EncodeOverSamples(const Pixel* result)
 const std::vector<uint8_t>& DecodedFrame::EncodeOverSamples(const Pixel* decoded, const Pixel* result) const {
     const std::lock_guard<std::mutex> lock(decoding_);
     RequireInput();
+    ReadSamplesIn();
     EncodePictureInPlace(*format_, *converter_, decoded, result, raw_.samples);
     encoded_ = true;
     return raw_.samples;
@@ -101,6 +113,7 @@ void DecodedFrame::RequireSamplesToDecode() const {
 void DecodedFrame::DecodeOnce() const {
     if (!decoded_) {
         RequireSamplesToDecode();
+        ReadSamplesIn();
         DecodePicture(*format_, *converter_, raw_.samples, image_);
         decoded_ = true;
     }
@@ -125,10 +138,12 @@ const Pixel* FrameNeighbourhood::ImageOf(int64_t frame_number) const {
     return nullptr;
 }
 
-FrameWindow::FrameWindow(Y4mReader& reader, const SampleConverter& converter, FrameRange range)
+FrameWindow::FrameWindow(Y4mReader& reader, const SampleConverter& converter, FrameRange range,
+                         SampleReading reading)
     : reader_(reader),
       converter_(converter),
       range_(range),
+      reading_(reading),
       known_frame_count_(reader.FrameCountFromSize()),
       pool_(std::make_shared<FramePool>()) {
     RequireRangeStartInFile(range_, known_frame_count_);
@@ -162,7 +177,7 @@ void FrameWindow::ReadAhead() {
     }
     std::shared_ptr<DecodedFrame> frame = pool_->Take();
     try {
-        if (!reader_.ReadFrame(frame->raw())) {
+        if (!reader_.ReadFrame(frame->raw(), reading_)) {
             return;
         }
     } catch (const HostError& error) {

@@ -16,7 +16,9 @@ namespace medianfilter::host {
 
 // A frame as it came, and its picture on the filter's scale, decoded on
 // first use by whichever thread asks first: the workers decode in parallel,
-// and a neighbour the filter never asks for is never decoded.
+// and a neighbour the filter never asks for is never decoded. Samples the
+// reader left in the file are read in by that thread too, as they are
+// needed.
 class DecodedFrame {
 public:
     DecodedFrame() = default;
@@ -27,9 +29,12 @@ public:
     void Reset(int64_t index, const VideoFormat& format, const SampleConverter& converter);
 
     int64_t index() const { return index_; }
-    // The frame as read; once EncodeOverSamples ran, its samples are the output's.
+    // The frame to read into.
     RawFrame& raw() { return raw_; }
-    const RawFrame& raw() const { return raw_; }
+    // The frame as read, its samples read in if they were left in the file;
+    // once EncodeOverSamples ran, its samples are the output's. Throws
+    // HostError, naming the frame, when the file no longer holds them.
+    const RawFrame& raw() const;
     const std::vector<Pixel>& Image() const;
     // The picture, also copied to target (width * height pixels); decoded
     // and copied row by row if nobody has asked for it yet.
@@ -51,6 +56,7 @@ private:
     void RequireInput() const;
     void RequireSamplesToDecode() const;
     void DecodeOnce() const;  // with decoding_ held
+    void ReadSamplesIn() const;  // with decoding_ held
 
     int64_t index_ = 0;
     mutable RawFrame raw_;  // its samples become the output's, see EncodeOverSamples
@@ -85,11 +91,15 @@ void RequireRangeStartInFile(const FrameRange& range, std::optional<int64_t> kno
 // neighbour requests. It reads one frame ahead, so that on a pipe, whose
 // length is unknown, the last frame is known as the one after which the
 // input ends. With a range, the frames just outside it are read as
-// neighbours but never become current.
+// neighbours but never become current. With SampleReading::kWhenNeeded the
+// samples of a regular file's frames are left for the threads that decode
+// them to read, so that the reading is spread over them and lands in the
+// cache of the core that uses it.
 class FrameWindow {
 public:
     // Throws HostError when the range starts beyond the end of a regular file.
-    FrameWindow(Y4mReader& reader, const SampleConverter& converter, FrameRange range = {});
+    FrameWindow(Y4mReader& reader, const SampleConverter& converter, FrameRange range = {},
+                SampleReading reading = SampleReading::kNow);
     ~FrameWindow();
     FrameWindow(const FrameWindow&) = delete;
     FrameWindow& operator=(const FrameWindow&) = delete;
@@ -127,6 +137,7 @@ private:
     Y4mReader& reader_;
     const SampleConverter& converter_;
     FrameRange range_;
+    SampleReading reading_;
     std::optional<int64_t> known_frame_count_;
     std::shared_ptr<FramePool> pool_;
     std::shared_ptr<const DecodedFrame> previous_;

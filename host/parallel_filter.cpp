@@ -78,6 +78,8 @@ void ParallelFilter::ReadFrames() {
             failure = std::current_exception();
         }
         bool finished = false;
+        bool worker_waiting = false;
+        std::shared_ptr<const DecodedFrame> current;
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             if (!frame) {
@@ -85,6 +87,8 @@ void ParallelFilter::ReadFrames() {
                 reading_failure_ = failure;
                 finished = Finished();
             } else {
+                worker_waiting = workers_waiting_ > 0;
+                current = frame->current;
                 jobs_.push_back(Job{frames_read_++, std::move(*frame)});
             }
         }
@@ -96,6 +100,23 @@ void ParallelFilter::ReadFrames() {
             return;
         }
         job_or_end_.notify_one();
+        if (!worker_waiting) {
+            ReadSamplesAhead(*current);
+        }
+    }
+}
+
+// A job that waits for a busy worker gets its samples from this thread,
+// which would otherwise only wait for room; one that a waiting worker takes
+// at once is left for that worker to read, so that the reading is spread
+// over the workers when they outpace a single reader, and the samples land
+// in the cache of the core that decodes them.
+void ParallelFilter::ReadSamplesAhead(const DecodedFrame& frame) {
+    try {
+        static_cast<void>(frame.raw());
+    } catch (...) {
+        // Left unread: the worker that filters the frame meets the failure
+        // again and reports it in the frame's place.
     }
 }
 
@@ -104,7 +125,9 @@ void ParallelFilter::FilterFrames(FrameFilterWorker& worker) {
         Job job;
         {
             std::unique_lock<std::mutex> lock(mutex_);
+            ++workers_waiting_;
             job_or_end_.wait(lock, [this] { return stopping_ || !jobs_.empty() || reading_done_; });
+            --workers_waiting_;
             if (stopping_ || jobs_.empty()) {
                 return;
             }

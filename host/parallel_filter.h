@@ -60,6 +60,7 @@ private:
     void Stop();
     Outcome TakeSpare();
     void ReadFrames();
+    static void ReadSamplesAhead(const DecodedFrame& frame);
     void FilterFrames(FrameFilterWorker& worker);
     void WriteDoneFrames(std::unique_lock<std::mutex>& lock);
     bool Finished() const;
@@ -80,6 +81,7 @@ private:
     std::deque<Job> jobs_;
     std::map<int64_t, Outcome> done_;
     std::vector<FilteredFrame> spare_;
+    int32_t workers_waiting_ = 0;  // for a job
     int64_t frames_read_ = 0;
     int64_t frames_written_ = 0;
     bool reading_done_ = false;

@@ -51,6 +51,10 @@ public:
           chroma_row_bytes_(static_cast<std::size_t>(chroma_width_) * sizeof(Sample)) {}
 
     void Decode(const uint8_t* samples, Pixel* image, Pixel* copy) const {
+        if (const PixelRowKernels::DecodeRow decode_row = FusedDecoding()) {
+            DecodeFused(decode_row, samples, image, copy);
+            return;
+        }
         const auto width = static_cast<std::size_t>(format_.width);
         // Grey decodes as 4:4:4 with every colour difference zero.
         const std::size_t chroma_values = kChroma ? static_cast<std::size_t>(chroma_width_) : width;
@@ -73,9 +77,7 @@ public:
             }
             decode(samples + y * luma_row_bytes_, format_.width, luma_decoding, luma.data());
             interleave(luma.data(), cb.data(), cr.data(), format_.width, Row(image, y));
-            if (copy != nullptr) {
-                std::copy_n(Row(image, y), format_.width, Row(copy, y));
-            }
+            CopyRow(image, y, copy);
         }
     }
 
@@ -92,8 +94,17 @@ public:
         }
         uint8_t* cb_plane = samples + LumaPlaneBytes(format_);
         uint8_t* cr_plane = cb_plane + ChromaPlaneBytes(format_);
+        const PixelRowKernels::EncodeChromaRow encode_chroma_row = FusedEncoding();
         for (int32_t cy = 0; cy < ChromaHeight(format_); ++cy) {
             const CoveredRows covered = Covered(format_, cy);
+            if (encode_chroma_row != nullptr) {
+                const std::size_t at = Offset(covered.begin, format_.width);
+                encode_chroma_row(decoded + at, result + at, covered.end - covered.begin, format_.width,
+                                  converter_.luma_scale(), converter_.chroma_scale(),
+                                  samples + covered.begin * luma_row_bytes_, cb_plane + cy * chroma_row_bytes_,
+                                  cr_plane + cy * chroma_row_bytes_, marks.cb.data(), marks.cr.data());
+                continue;
+            }
             bool any = false;
             for (int32_t y = covered.begin; y < covered.end; ++y) {
                 any = EncodeRow(decoded, result, y, samples, marks) || any;
@@ -111,6 +122,44 @@ public:
 
 private:
     Pixel* Row(Pixel* image, int32_t y) const { return image + Offset(y, format_.width); }
+
+    void CopyRow(Pixel* image, int32_t y, Pixel* copy) const {
+        if (copy != nullptr) {
+            std::copy_n(Row(image, y), format_.width, Row(copy, y));
+        }
+    }
+
+    // The one-pass row decoding, where the level has one for this layout
+    // and both decodings divide in words.
+    PixelRowKernels::DecodeRow FusedDecoding() const {
+        if (!kChroma || converter_.luma_decoding().word.multiplier == 0 ||
+            converter_.chroma_decoding().word.multiplier == 0) {
+            return nullptr;
+        }
+        return converter_.rows().decode_row[sizeof(Sample) - 1][kShiftX];
+    }
+
+    // The one-pass encoding of a chroma row's pixel rows, where the level
+    // has one for this layout and the depth gives every sample back.
+    PixelRowKernels::EncodeChromaRow FusedEncoding() const {
+        if (!converter_.keeps_every_sample()) {
+            return nullptr;
+        }
+        return converter_.rows().encode_chroma_row[sizeof(Sample) - 1][kShiftX];
+    }
+
+    void DecodeFused(PixelRowKernels::DecodeRow decode_row, const uint8_t* samples, Pixel* image, Pixel* copy) const {
+        const uint8_t* cb_plane = samples + LumaPlaneBytes(format_);
+        const uint8_t* cr_plane = cb_plane + ChromaPlaneBytes(format_);
+        const SampleDecoding luma_decoding = converter_.luma_decoding();
+        const SampleDecoding chroma_decoding = converter_.chroma_decoding();
+        for (int32_t y = 0; y < format_.height; ++y) {
+            const std::size_t chroma_at = static_cast<std::size_t>(y >> format_.chroma_shift_y) * chroma_row_bytes_;
+            decode_row(samples + y * luma_row_bytes_, cb_plane + chroma_at, cr_plane + chroma_at, format_.width,
+                       luma_decoding, chroma_decoding, Row(image, y));
+            CopyRow(image, y, copy);
+        }
+    }
 
     bool EncodeRow(const Pixel* decoded, const Pixel* result, int32_t y, uint8_t* samples, ChromaMarks& marks) const {
         const std::size_t at = Offset(y, format_.width);

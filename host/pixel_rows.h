@@ -26,6 +26,13 @@ struct PixelRowKernels {
                                    int16_t* values);
     using Interleave = void (*)(const int16_t* luma, const int16_t* cb, const int16_t* cr, int32_t width,
                                 Pixel* pixels);
+    // Both steps at once: pixels [0, width) of a row straight from its luma
+    // samples and the samples of its chroma row, as DecodeSamples and
+    // Interleave give them, for decodings that both have a word division.
+    // Indexed by bytes per sample less one and by the horizontal chroma
+    // shift; null where a level has no such form.
+    using DecodeRow = void (*)(const uint8_t* luma_row, const uint8_t* cb_row, const uint8_t* cr_row, int32_t width,
+                               const SampleDecoding& luma, const SampleDecoding& chroma, Pixel* pixels);
     // Compares one row of the result with the row decoding gave: a pixel
     // whose luma changed gets its new sample in luma_row (which holds the
     // input's samples, kept everywhere else); a pixel whose cb or cr changed
@@ -44,14 +51,30 @@ struct PixelRowKernels {
                                    const uint8_t* cb_marks, const uint8_t* cr_marks, uint8_t* cb_row,
                                    uint8_t* cr_row);
 
+    // Both steps at once over the pixel rows that one chroma row covers
+    // (rows of them, one or two, from first_luma_row on, one after the
+    // other), as EncodeRow on each and then AverageChroma give them. A block
+    // where anything changed has all its samples encoded again, which
+    // keeps the samples of unchanged pixels only where every sample comes
+    // back from its filter value: for such depths alone. The marks (one
+    // byte per pixel) are scratch for the row's last few pixels, all zero
+    // on entry and again on return. Indexed by bytes per sample less one
+    // and by the horizontal chroma shift; null where a level has no such
+    // form.
+    using EncodeChromaRow = void (*)(const Pixel* decoded, const Pixel* result, int32_t rows, int32_t width,
+                                     const SampleScale& luma, const SampleScale& chroma, uint8_t* first_luma_row,
+                                     uint8_t* cb_row, uint8_t* cr_row, uint8_t* cb_marks, uint8_t* cr_marks);
+
     static constexpr int32_t kChromaShifts = 3;  // 4:4:4, 4:2:x and 4:1:1
     static constexpr int32_t kSampleWidths = 2;  // one or two bytes
 
     CpuLevel level = CpuLevel::kScalar;
     std::array<DecodeSamples, kSampleWidths> decode_samples{};
     std::array<Interleave, kChromaShifts> interleave{};
+    std::array<std::array<DecodeRow, kChromaShifts>, kSampleWidths> decode_row{};
     std::array<EncodeRow, kSampleWidths> encode_row{};
     std::array<std::array<AverageChroma, kChromaShifts>, kSampleWidths> average_chroma{};
+    std::array<std::array<EncodeChromaRow, kChromaShifts>, kSampleWidths> encode_chroma_row{};
 };
 
 PixelRowKernels ScalarPixelRows();
@@ -73,6 +96,21 @@ void DecodeSamplesFrom(const uint8_t* row, int32_t from, int32_t count, const Sa
         Sample sample;
         std::memcpy(&sample, row + static_cast<std::size_t>(x) * sizeof(Sample), sizeof(Sample));
         values[x] = decoding.table[std::min<uint32_t>(sample, max_sample)];
+    }
+}
+
+// Pixels [from, width) of a row, as DecodeRow describes.
+template <typename Sample, int32_t kShiftX>
+void DecodeRowFrom(const uint8_t* luma_row, const uint8_t* cb_row, const uint8_t* cr_row, int32_t from, int32_t width,
+                   const SampleDecoding& luma, const SampleDecoding& chroma, Pixel* pixels) {
+    const auto value = [](const uint8_t* row, int32_t x, const SampleDecoding& decoding) {
+        Sample sample;
+        std::memcpy(&sample, row + static_cast<std::size_t>(x) * sizeof(Sample), sizeof(Sample));
+        return decoding.table[std::min<uint32_t>(sample, static_cast<uint32_t>(decoding.max_sample))];
+    };
+    for (int32_t x = from; x < width; ++x) {
+        pixels[x] = Pixel{value(luma_row, x, luma), value(cb_row, x >> kShiftX, chroma),
+                          value(cr_row, x >> kShiftX, chroma)};
     }
 }
 

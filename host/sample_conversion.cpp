@@ -37,6 +37,9 @@ SampleConverter::SampleConverter(int32_t bit_depth, CpuLevel cpu_cap)
             static_cast<int16_t>(DivideRounded(int64_t{sample - luma_black_} * kFilterLumaWhite, luma_span_));
         chroma_table_[sample] =
             static_cast<int16_t>(DivideRounded(int64_t{sample - chroma_zero_} * kFilterChromaExtent, chroma_span_));
+        const auto own = static_cast<uint32_t>(sample);
+        keeps_every_sample_ = keeps_every_sample_ && LumaFromFilter(luma_table_[sample]) == own &&
+                              ChromaFromFilter(chroma_table_[sample]) == own;
     }
 }
 

@@ -26,6 +26,9 @@ public:
     explicit SampleConverter(int32_t bit_depth, CpuLevel cpu_cap = CpuLevel::kAvx2);
 
     int32_t max_sample() const { return max_sample_; }
+    // Whether every sample, as luma and as chroma, encodes back to itself
+    // from the filter value it decodes to.
+    bool keeps_every_sample() const { return keeps_every_sample_; }
     const PixelRowKernels& rows() const { return rows_; }
 
     // Samples above max_sample (stray high bits in a 16-bit container) are
@@ -57,6 +60,7 @@ private:
     std::vector<int16_t> chroma_table_;
     WordDivision luma_word_{};
     WordDivision chroma_word_{};
+    bool keeps_every_sample_ = true;
     PixelRowKernels rows_;
 };
 

@@ -1,6 +1,7 @@
 #include "host/y4m_reader.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -115,6 +116,7 @@ Y4mReader::Y4mReader(std::FILE* file, bool owned) : file_(file), owned_(owned) {
     if (remaining) {
         frame_count_from_size_ = static_cast<int64_t>(*remaining / PlainFrameBytes(header_.format));
         plain_frames_only_ = *remaining % PlainFrameBytes(header_.format) == 0;
+        offsets_plain_ = plain_frames_only_;
         first_frame_offset_ = ftello(file_);
     }
 }
@@ -143,21 +145,108 @@ bool Y4mReader::ReadFrameHeader(std::string& line, const std::string& where) {
 
 namespace {
 
+[[noreturn]] void ThrowTruncatedPicture(const std::string& where, std::size_t got, std::size_t wanted) {
+    throw HostError(where + "truncated: the input ends after " + std::to_string(got) + " of " +
+                    std::to_string(wanted) + " bytes of picture");
+}
+
 void ThrowShortPicture(std::FILE* file, const std::string& where, std::size_t got, std::size_t wanted) {
     if (std::ferror(file)) {
         throw HostError(where + ReadErrorText());
     }
-    throw HostError(where + "truncated: the input ends after " + std::to_string(got) + " of " +
-                    std::to_string(wanted) + " bytes of picture");
+    ThrowTruncatedPicture(where, got, wanted);
 }
 
 std::string FrameWhere(int64_t frame_number) {
     return "input frame " + std::to_string(frame_number) + ": ";
 }
 
+// The bytes read, fewer only where the file ends; -1 with errno on failure.
+ssize_t ReadAt(int descriptor, uint8_t* target, std::size_t bytes, off_t offset) {
+    std::size_t got = 0;
+    while (got < bytes) {
+        const ssize_t read = ::pread(descriptor, target + got, bytes - got, offset + static_cast<off_t>(got));
+        if (read < 0 && errno == EINTR) {
+            continue;
+        }
+        if (read < 0) {
+            return -1;
+        }
+        if (read == 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(read);
+    }
+    return static_cast<ssize_t>(got);
+}
+
 }  // namespace
 
-bool Y4mReader::ReadFrame(RawFrame& frame) {
+void ReadUnreadSamples(RawFrame& frame) {
+    if (!frame.unread) {
+        return;
+    }
+    const UnreadSamples& source = *frame.unread;
+    frame.samples.resize(source.bytes);
+    const ssize_t got = ReadAt(source.descriptor, frame.samples.data(), source.bytes, source.offset);
+    if (got < 0) {
+        throw HostError(FrameWhere(source.frame_number) + ReadErrorText());
+    }
+    if (static_cast<std::size_t>(got) != source.bytes) {
+        ThrowTruncatedPicture(FrameWhere(source.frame_number), static_cast<std::size_t>(got), source.bytes);
+    }
+    frame.unread.reset();
+}
+
+off_t Y4mReader::PlainFrameOffset(int64_t frame_number) const {
+    return first_frame_offset_ +
+           static_cast<off_t>(static_cast<uint64_t>(frame_number) * PlainFrameBytes(header_.format));
+}
+
+// A header that is not a plain "FRAME", or one that cannot be read here,
+// is left to the stream reading, which tells what it is.
+bool Y4mReader::ReadPlainFrameHeader(RawFrame& frame) {
+    const off_t offset = PlainFrameOffset(frames_read_);
+    uint8_t header[kPlainFrameHeaderBytes];
+    const ssize_t got = ReadAt(fileno(file_), header, sizeof header, offset);
+    if (got != static_cast<ssize_t>(sizeof header) || std::memcmp(header, kFrameMagic, kFrameMagicLength) != 0 ||
+        header[kFrameMagicLength] != '\n') {
+        return false;
+    }
+    frame.header_line.assign(kFrameMagic);
+    frame.unread = UnreadSamples{fileno(file_), offset + static_cast<off_t>(sizeof header), FrameBytes(header_.format),
+                                 frames_read_};
+    ++frames_read_;
+    stream_behind_ = true;
+    return true;
+}
+
+// Once a frame is not where plain frames would put it, or the file has
+// grown beyond what it held when opened, the stream is read as it comes
+// from there on.
+bool Y4mReader::ReadFrame(RawFrame& frame, SampleReading reading) {
+    frame.unread.reset();
+    if (reading == SampleReading::kWhenNeeded && offsets_plain_ && frames_read_ < frame_count_from_size_.value_or(0)) {
+        if (ReadPlainFrameHeader(frame)) {
+            return true;
+        }
+    }
+    offsets_plain_ = false;
+    CatchUpStream();
+    return ReadStreamFrame(frame);
+}
+
+void Y4mReader::CatchUpStream() {
+    if (!stream_behind_) {
+        return;
+    }
+    if (fseeko(file_, PlainFrameOffset(frames_read_), SEEK_SET) != 0) {
+        throw HostError(FrameWhere(frames_read_) + "seek failed: " + std::strerror(errno));
+    }
+    stream_behind_ = false;
+}
+
+bool Y4mReader::ReadStreamFrame(RawFrame& frame) {
     const std::string where = FrameWhere(frames_read_);
     if (!ReadFrameHeader(frame.header_line, where)) {
         return false;
@@ -178,6 +267,8 @@ bool Y4mReader::SkipTo(int64_t frame_number) {
     if (frames_read_ == 0 && plain_frames_only_) {
         return SeekToPlainFrame(frame_number);
     }
+    offsets_plain_ = false;
+    CatchUpStream();
     while (frames_read_ < frame_number) {
         if (!SkipFrame()) {
             return false;
@@ -192,11 +283,11 @@ bool Y4mReader::SeekToPlainFrame(int64_t frame_number) {
     const int64_t frame_count = frame_count_from_size_.value_or(0);
     const bool inside = frame_number < frame_count;
     frame_number = inside ? frame_number : frame_count;
-    const auto offset = static_cast<off_t>(static_cast<uint64_t>(frame_number) * PlainFrameBytes(header_.format));
-    if (fseeko(file_, first_frame_offset_ + offset, SEEK_SET) != 0) {
+    if (fseeko(file_, PlainFrameOffset(frame_number), SEEK_SET) != 0) {
         throw HostError(FrameWhere(frame_number) + "seek failed: " + std::strerror(errno));
     }
     frames_read_ = frame_number;
+    stream_behind_ = false;
     return inside;
 }
 

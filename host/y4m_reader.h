@@ -13,12 +13,32 @@
 
 namespace medianfilter::host {
 
+// Where the samples of a frame lie in a regular file when only its header
+// has been read, so that the thread that needs them copies them in itself.
+struct UnreadSamples {
+    int descriptor = -1;
+    off_t offset = 0;
+    std::size_t bytes = 0;
+    int64_t frame_number = 0;
+};
+
 // One frame as it came: its header line ("FRAME" and any parameters, without
-// the newline) and its samples, all three planes in stream order.
+// the newline) and its samples, all three planes in stream order, or where
+// they still lie in the file.
 struct RawFrame {
     std::string header_line;
     std::vector<uint8_t> samples;
+    std::optional<UnreadSamples> unread;  // set while samples does not hold them yet
 };
+
+// Reads the samples of a frame whose samples were left in the file, if any;
+// frames of the same reader may be read this way from several threads at
+// once, while the reader lives. Throws HostError naming the frame when the
+// file no longer holds them all.
+void ReadUnreadSamples(RawFrame& frame);
+
+// Whether ReadFrame may leave a frame's samples in the file.
+enum class SampleReading { kNow, kWhenNeeded };
 
 inline constexpr char kStandardStreamName[] = "-";
 
@@ -43,7 +63,10 @@ public:
 
     // Reads the next frame. Returns false when the input ends cleanly before
     // a frame header; throws HostError naming the frame for anything else.
-    bool ReadFrame(RawFrame& frame);
+    // With kWhenNeeded, a frame of a regular file of plain frames whose
+    // header is a plain "FRAME" is read only up to its header, its samples
+    // left in frame.unread; anything else reads as with kNow.
+    bool ReadFrame(RawFrame& frame, SampleReading reading = SampleReading::kNow);
 
     // Moves on to frame frame_number (from the start, frames_read() or
     // beyond) without decoding what lies before it. A regular file whose
@@ -57,6 +80,10 @@ public:
     int64_t frames_read() const { return frames_read_; }
 
 private:
+    off_t PlainFrameOffset(int64_t frame_number) const;
+    bool ReadPlainFrameHeader(RawFrame& frame);
+    void CatchUpStream();
+    bool ReadStreamFrame(RawFrame& frame);
     bool SeekToPlainFrame(int64_t frame_number);
     bool SkipFrame();
     bool ReadFrameHeader(std::string& line, const std::string& where);
@@ -66,6 +93,10 @@ private:
     Y4mHeader header_;
     std::optional<int64_t> frame_count_from_size_;
     bool plain_frames_only_ = false;  // the size after the header is whole plain frames
+    // Every frame so far was a plain one at its plain offset.
+    bool offsets_plain_ = false;
+    // Frames were read past the stream, which is not where the next one starts.
+    bool stream_behind_ = false;
     off_t first_frame_offset_ = 0;
     int64_t frames_read_ = 0;
     std::vector<uint8_t> discarded_;

@@ -5,14 +5,18 @@
 # what a shared machine's load changes least.
 #
 # Usage: scripts/bench_host.sh [PROGRAM]   (default build/native/host/medianfilter)
-# SD_FRAMES and HD_FRAMES set the clip lengths (default 300 and 100); each
-# command runs RUNS times (default 3) and the fastest run counts, which
-# matters on a machine that other work shares.
+# SD_FRAMES and HD_FRAMES set the clip lengths (default 1500 and 300, 50 and
+# 10 seconds of video): every figure is of whole processes, start-up
+# included for ffmpeg and the host alike, and on clips this long their
+# start-up (about 100 ms for ffmpeg to decode one SD frame, 8 ms for the
+# host, tens of ms for the host's first frames on many threads) is a small
+# part of the time, as it is on the hours-long captures the host is for. Each command runs RUNS times (default 3) and the fastest
+# run counts, which matters on a machine that other work shares.
 set -eu
 cd "$(dirname "$0")/.."
 program=$(realpath "${1:-build/native/host/medianfilter}")
-sd_frames=${SD_FRAMES:-300}
-hd_frames=${HD_FRAMES:-100}
+sd_frames=${SD_FRAMES:-1500}
+hd_frames=${HD_FRAMES:-300}
 runs=${RUNS:-3}
 cores=$(nproc)
 

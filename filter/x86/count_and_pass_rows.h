@@ -14,8 +14,9 @@
 // by the level only in the few blocks that can hold a run. The frame is
 // read once. The count's blocks are the pass's, from column 1 with
 // the last one overlapping the one before (its lanes masked); columns 0 and
-// width - 1, which the pass only copies, are counted by the reference
-// afterwards.
+// width - 1, which the pass only copies, have their second differences
+// taken row by row as the sweep goes, while the rows are in the cache, and
+// are counted by the reference's column count afterwards.
 //
 // Once the count passes the limit the frame is interlaced and the pass is
 // wasted: the comb kernel's row loop counts the rest of the frame, and the
@@ -26,6 +27,7 @@
 #include <cstdint>
 
 #include "filter/comb_detector.h"
+#include "filter/second_difference.h"
 #include "filter/kernels.h"
 #include "filter/median_pass.h"
 #include "filter/work_buffers.h"
@@ -167,6 +169,41 @@ struct RowCount {
     int32_t Sum() const { return Ops::SumOf32(total); }
 };
 
+// The second differences of the frame's first and last columns, which the
+// sweep's blocks leave out, in two column buffers that neither the sweep
+// nor the pass uses.
+struct EdgeColumns {
+    int16_t* first;
+    int16_t* last;
+};
+
+EdgeColumns EdgeColumnsOf(const WorkBuffers& buffers) {
+    return EdgeColumns{buffers.column_diff, buffers.line_buffer_a};
+}
+
+// Once row `row` is swept, the second differences of row - 1 in the edge
+// columns, and the zero entries at the column ends.
+void DifferenceEdgeColumns(const MedianPassJob& job, const EdgeColumns& edges, int32_t row) {
+    const FrameGeometry& geometry = job.geometry;
+    const int32_t last = geometry.width - 1;
+    if (row == 0) {
+        edges.first[0] = 0;
+        edges.last[0] = 0;
+        return;
+    }
+    if (row >= 2) {
+        const Pixel* const below = RowOf(job.source, geometry, row);
+        const Pixel* const centre = RowOf(job.source, geometry, row - 1);
+        const Pixel* const above = RowOf(job.source, geometry, row - 2);
+        edges.first[row - 1] = medianfilter::SecondDifference(above[0].y, centre[0].y, below[0].y);
+        edges.last[row - 1] = medianfilter::SecondDifference(above[last].y, centre[last].y, below[last].y);
+    }
+    if (row == geometry.height - 1) {
+        edges.first[row] = 0;
+        edges.last[row] = 0;
+    }
+}
+
 // The pass's sweep of one row, in the stage the row's place calls for.
 template <class Ops, bool kWindow3x3>
 int64_t PassRow(const RowPassFrame& pass, int32_t row, bool decide) {
@@ -194,9 +231,10 @@ constexpr bool kCountWithinSweep = kSixteenVectorRegisters || sizeof(typename Op
 // above, from the first row whose sweep counts; adds the count to
 // `comb_count` and returns the pass's.
 template <class Ops, bool kWindow3x3>
-int64_t PassAndCountRow(const RowPassFrame& pass, const CountTests<Ops>& tests, int32_t row, bool decide,
-                        int32_t& comb_count) {
+int64_t PassAndCountRow(const RowPassFrame& pass, const CountTests<Ops>& tests, const EdgeColumns& edges,
+                        int32_t row, bool decide, int32_t& comb_count) {
     static_assert(kFirstCountingSweep >= kDifferenceRows, "the counting sweeps compute second differences");
+    DifferenceEdgeColumns(pass.job, edges, row);
     if (row < kFirstCountingSweep) {
         return PassRow<Ops, kWindow3x3>(pass, row, decide);
     }
@@ -213,18 +251,32 @@ int64_t PassAndCountRow(const RowPassFrame& pass, const CountTests<Ops>& tests, 
     return replaced;
 }
 
+// The rows outside the runs in the columns between the edges, which count
+// only at a negative level.
+int32_t CountOutsideRuns(const CountAndPassJob& job, bool zero_counts) {
+    return zero_counts ? kRowsOutsideRuns * (job.pass.geometry.width - 2) : 0;
+}
+
 // The count of what the sweep leaves out: columns 0 and width - 1 by the
-// reference, one column each, and the rows outside the runs in the columns
-// between, which count only at a negative level.
+// reference, from the frame, one column each, and the rows outside the runs.
 int32_t CountOutsideSweep(const CountAndPassJob& job, bool zero_counts) {
     const MedianPassJob& pass = job.pass;
     const FrameGeometry column{1, pass.geometry.height, pass.geometry.stride};
-    const int32_t inner_columns = pass.geometry.width - 2;
     const int32_t first =
         CountCombs(CombCountJob{pass.source, column, job.comb_level, pass.buffers, nullptr});
     const int32_t last = CountCombs(
         CombCountJob{pass.source + pass.geometry.width - 1, column, job.comb_level, pass.buffers, nullptr});
-    return first + last + (zero_counts ? kRowsOutsideRuns * inner_columns : 0);
+    return first + last + CountOutsideRuns(job, zero_counts);
+}
+
+// The same for a frame the sweep went all the way through: the edge
+// columns' second differences are at hand.
+int32_t CountOutsideWholeSweep(const CountAndPassJob& job, const EdgeColumns& edges, bool zero_counts) {
+    const int32_t height = job.pass.geometry.height;
+    int16_t* const scratch = job.pass.buffers->line_buffer_b;
+    const int32_t first = CountCombsInColumn(edges.first, scratch, height, job.comb_level);
+    const int32_t last = CountCombsInColumn(edges.last, scratch, height, job.comb_level);
+    return first + last + CountOutsideRuns(job, zero_counts);
 }
 
 // Whether the count so far makes the frame all but certainly interlaced: a
@@ -267,6 +319,7 @@ CountAndPassResult SweepCountAndPass(const CountAndPassJob& job) {
     // Thresholds that let no pixel change leave the pass a copy.
     const bool decide = AnyPixelCanChange(job.pass, kProgressiveRowStep, kGate);
     const int32_t height = job.pass.geometry.height;
+    const EdgeColumns edges = EdgeColumnsOf(*job.pass.buffers);
     CountAndPassResult result{0, true, 0};
     for (int32_t row = 0; row < height; ++row) {
         if (LooksInterlaced(result.comb_count, row, height, job.comb_count_limit)) {
@@ -274,9 +327,12 @@ CountAndPassResult SweepCountAndPass(const CountAndPassJob& job) {
             result.comb_count += HandOffCount<Ops>(job, row);
             break;
         }
-        result.replaced += PassAndCountRow<Ops, kWindow3x3>(pass, tests, row, decide, result.comb_count);
+        result.replaced += PassAndCountRow<Ops, kWindow3x3>(pass, tests, edges, row, decide, result.comb_count);
     }
-    result.comb_count += CountOutsideSweep(job, tests.level.zero_counts);
+    // A sweep given up has not taken the edges' second differences of the
+    // rows it left.
+    result.comb_count += result.pass_completed ? CountOutsideWholeSweep(job, edges, tests.level.zero_counts)
+                                               : CountOutsideSweep(job, tests.level.zero_counts);
     if (!result.pass_completed && result.comb_count <= job.comb_count_limit) {
         return CountAndPassResult{result.comb_count, true, RowMedianPass<Ops, kWindow3x3, false, kGate>(job.pass)};
     }

@@ -4,14 +4,12 @@
 #include <cstring>
 
 #include "host/x86/pixel_rows_x86.h"
+#include "host/x86/pixel_words_avx2.h"
 
 namespace medianfilter::host::x86 {
 namespace {
 
 constexpr int32_t kInterleavePixels = 8;  // three 16-byte vectors of pixels
-constexpr int32_t kComponents = 3;
-constexpr int32_t kWordsPerVector = 8;
-constexpr uint8_t kZeroByte = 0x80;  // a byte shuffle index that yields zero
 
 // Byte shuffles that place one component's words (luma, cb or cr of eight
 // pixels, the chroma words spread by the horizontal shift) into the output
@@ -53,10 +51,6 @@ __m128i LoadChroma(const int16_t* chroma, int32_t x) {
     }
 }
 
-__m128i Shuffle(__m128i words, const std::array<uint8_t, 16>& indices) {
-    return _mm_shuffle_epi8(words, _mm_loadu_si128(reinterpret_cast<const __m128i*>(indices.data())));
-}
-
 template <int32_t kShiftX>
 void InterleaveAvx2(const int16_t* luma, const int16_t* cb, const int16_t* cr, int32_t width, Pixel* pixels) {
     const ShuffleTable& shuffles = kShuffles<kShiftX>;
@@ -75,46 +69,10 @@ void InterleaveAvx2(const int16_t* luma, const int16_t* cb, const int16_t* cr, i
     rows::InterleaveFrom<kShiftX>(luma, cb, cr, x, width, pixels);
 }
 
-// The reverse: shuffles that gather one component's words of eight
-// interleaved pixels from each of the three vectors that hold them.
-using GatherTable = std::array<std::array<std::array<uint8_t, 16>, kComponents>, kComponents>;
-
-constexpr GatherTable MakeGathers() {
-    GatherTable table{};
-    for (int32_t component = 0; component < kComponents; ++component) {
-        for (int32_t part = 0; part < kComponents; ++part) {
-            for (int32_t pixel = 0; pixel < kWordsPerVector; ++pixel) {
-                const int32_t slot = pixel * kComponents + component - part * kWordsPerVector;
-                const bool ours = slot >= 0 && slot < kWordsPerVector;
-                table[component][part][2 * pixel] = ours ? static_cast<uint8_t>(2 * slot) : kZeroByte;
-                table[component][part][2 * pixel + 1] = ours ? static_cast<uint8_t>(2 * slot + 1) : kZeroByte;
-            }
-        }
-    }
-    return table;
-}
-
-constexpr GatherTable kGathers = MakeGathers();
-
-__m128i Gather(const __m128i* parts, int32_t component) {
-    return _mm_or_si128(Shuffle(parts[0], kGathers[component][0]),
-                        _mm_or_si128(Shuffle(parts[1], kGathers[component][1]),
-                                     Shuffle(parts[2], kGathers[component][2])));
-}
-
 constexpr int32_t kLumaWhiteShift = 12;
 constexpr int32_t kChromaExtentShift = 11;
 static_assert(1 << kLumaWhiteShift == kFilterLumaWhite, "the division by white is a shift");
 static_assert(1 << kChromaExtentShift == kFilterChromaExtent, "the division by the colour extent is a shift");
-
-// Eight 32-bit values divided by 2^shift, rounded to nearest with halves
-// away from zero.
-__m256i DivideRoundedByPower(__m256i values, int32_t shift) {
-    const __m256i half = _mm256_set1_epi32((1 << shift) >> 1);
-    const __m256i magnitude =
-        _mm256_srl_epi32(_mm256_add_epi32(_mm256_abs_epi32(values), half), _mm_cvtsi32_si128(shift));
-    return _mm256_sign_epi32(magnitude, values);
-}
 
 // SampleFromFilter of eight values at once, in 32-bit lanes: the products
 // stay below 2^31 at every depth (32767 times the 16-bit luma span).
@@ -367,6 +325,8 @@ void InstallPixelRowsAvx2(PixelRowKernels& kernels) {
     kernels.average_chroma[0][1] = AverageChromaAvx2<uint8_t, 1>;
     kernels.average_chroma[1][0] = AverageChromaAvx2<uint16_t, 0>;
     kernels.average_chroma[1][1] = AverageChromaAvx2<uint16_t, 1>;
+    InstallPixelDecodeAvx2(kernels);
+    InstallPixelEncodeAvx2(kernels);
 }
 
 }  // namespace medianfilter::host::x86

@@ -9,5 +9,7 @@ namespace medianfilter::host::x86 {
 // is called only when the processor has it.
 void InstallPixelRowsSse2(PixelRowKernels& kernels);
 void InstallPixelRowsAvx2(PixelRowKernels& kernels);
+void InstallPixelDecodeAvx2(PixelRowKernels& kernels);
+void InstallPixelEncodeAvx2(PixelRowKernels& kernels);
 
 }  // namespace medianfilter::host::x86

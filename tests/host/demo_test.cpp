@@ -4,8 +4,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 #include "host/demo_clip.h"
+#include "host/host_error.h"
 #include "tests/host/test_files.h"
 
 namespace medianfilter::host {
@@ -47,6 +50,48 @@ TEST(Demo, WithoutTheJudgementNoFrameIsInterlaced) {
     const DemoResult result = MakeAndFilterDemo(options, false);
     EXPECT_EQ(result.woven_judged_interlaced, 0);
     EXPECT_NE(DemoReport(options, result).find("judgement matches the clip: no"), std::string::npos);
+}
+
+constexpr const char* kDemoFiles[] = {"input.y4m", "output.y4m", "stats.csv", "snapshot-03-progressive.png",
+                                      "snapshot-08-woven.png"};
+
+std::string Contents(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// With --no-overwrite, any one demo file already there stops the demo before
+// it writes anything: the file keeps its contents and no other file appears.
+TEST(Demo, NoOverwriteKeepsEveryFileOfAnEarlierDemo) {
+    for (const char* kept : kDemoFiles) {
+        SCOPED_TRACE(kept);
+        testing::TempDir dir;
+        HostOptions options;
+        options.demo_directory = dir.Path("demo");
+        options.no_overwrite = true;
+        std::filesystem::create_directories(options.demo_directory);
+        const std::string kept_path = dir.Path(std::string("demo/") + kept);
+        std::ofstream(kept_path) << "kept";
+
+        EXPECT_THROW(MakeAndFilterDemo(options, false), HostError);
+        EXPECT_EQ(Contents(kept_path), "kept");
+        for (const char* other : kDemoFiles) {
+            if (std::string(other) != kept) {
+                EXPECT_FALSE(std::filesystem::exists(dir.Path(std::string("demo/") + other))) << other;
+            }
+        }
+    }
+}
+
+TEST(Demo, WithoutNoOverwriteAnEarlierDemoIsReplaced) {
+    testing::TempDir dir;
+    HostOptions options;
+    options.demo_directory = dir.Path("demo");
+    std::filesystem::create_directories(options.demo_directory);
+    std::ofstream(dir.Path("demo/input.y4m")) << "old";
+    const DemoResult result = MakeAndFilterDemo(options, false);
+    EXPECT_EQ(result.summary.frames, kDemoFrameCount);
+    EXPECT_NE(Contents(dir.Path("demo/input.y4m")), "old");
 }
 
 TEST(Demo, TheClipIsTheSameEachTime) {

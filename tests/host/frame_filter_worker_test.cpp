@@ -8,15 +8,18 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
 #include "host/clip_frame_services.h"
 #include "host/frame_limits.h"
+#include "host/host_error.h"
 #include "host/picture_conversion.h"
 #include "host/y4m_header.h"
 #include "tests/host/clip_builders.h"
+#include "tests/host/test_files.h"
 #include "tests/host/y4m_fixture.h"
 
 namespace medianfilter::host {
@@ -191,6 +194,37 @@ TEST(WorkerOutput, AFrameNotYetDecodedIsDecodedBeforeItsSamplesAreWritten) {
     const DecodedFrame& frame = *held.frames[kFiltered];
     EXPECT_TRUE(frame.EncodeOverSamples(result.data()) == expected_samples);
     EXPECT_TRUE(frame.Image() == expected_image);
+}
+
+// A neighbour whose samples the file no longer holds when the filter asks
+// for its picture stops the frame with the neighbour's own error, rather
+// than letting the frame be filtered against a picture that is not there.
+TEST(WorkerInputFromAFile, ANeighbourTheFileNoLongerHoldsStopsTheFrameNamingIt) {
+    const TestClip clip = testing::BusyClip(kFrames, 11);
+    const VideoFormat format = ParseY4mHeader(clip.header_line()).format;
+    const SampleConverter converter(format.bit_depth);
+    testing::TempDir dir;
+    testing::WriteFile(dir.Path("clip.y4m"), clip.Bytes());
+    std::unique_ptr<Y4mReader> reader = Y4mReader::Open(dir.Path("clip.y4m"));
+    std::vector<std::shared_ptr<DecodedFrame>> frames;
+    for (int f = 0; f < kFrames; ++f) {
+        frames.push_back(std::make_shared<DecodedFrame>());
+        ASSERT_TRUE(reader->ReadFrame(frames.back()->raw(), SampleReading::kWhenNeeded));
+        ASSERT_TRUE(frames.back()->raw().unread.has_value()) << "frame " << f << " was read at once";
+        frames.back()->Reset(f, format, converter);
+    }
+    std::filesystem::resize_file(dir.Path("clip.y4m"), clip.Bytes().size() - 1);
+
+    const WorkerCase gate{"OnePassGate", 1, true, false, false};
+    FrameFilterWorker worker(WorkerSetup{SettingsOf(gate), format, CombMapNeed::kNotNeeded, InstanceSetup{},
+                                         kWritingOutput});
+    FilteredFrame out;
+    try {
+        worker.Filter(FrameNeighbourhood{frames[0], frames[1], frames[2], kFrames}, false, out);
+        ADD_FAILURE() << "the frame was filtered without its next neighbour";
+    } catch (const HostError& error) {
+        EXPECT_NE(std::string(error.what()).find("input frame 2: truncated"), std::string::npos) << error.what();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, WorkerInput,

@@ -37,6 +37,17 @@ std::string BrokenInTheMiddle() {
     return bytes;
 }
 
+// A frame header with parameters takes the frames after it off the plain
+// layout, while the last frame, cut by as much, keeps the file's size a
+// whole number of plain frames.
+std::string ParametersInTheMiddle() {
+    TestClip clip = BusyClip(kFrames, 5);
+    const std::string parameters = " Xsome";
+    clip.SetFrameHeader(kBrokenFrame, "FRAME" + parameters);
+    const std::string bytes = clip.Bytes();
+    return bytes.substr(0, bytes.size() - parameters.size());
+}
+
 struct Scenario {
     const char* name;
     std::vector<std::string> options;
@@ -61,6 +72,8 @@ std::vector<Scenario> Scenarios() {
         {"FileJudgementShown", {"--show-judgement"}, BusyBytes, false, kFrames, nullptr},
         {"FileTruncated", {"--use-neighbours"}, Truncated, false, kFrames - 1, "input frame 39: truncated"},
         {"PipeTruncated", {"--use-neighbours"}, Truncated, true, kFrames - 1, "input frame 39: truncated"},
+        {"FileParametersInTheMiddle", {"--use-neighbours"}, ParametersInTheMiddle, false, kFrames - 1,
+         "input frame 39: truncated"},
         {"FileBrokenInTheMiddle", {}, BrokenInTheMiddle, false, kBrokenFrame, "input frame 23: frame header expected"},
         {"PipeBrokenInTheMiddle", {"--use-neighbours"}, BrokenInTheMiddle, true, kBrokenFrame,
          "input frame 23: frame header expected"},

@@ -209,8 +209,13 @@ TEST_P(AgainstTheReference, DecodeAndEncodeMatchBitForBit) {
                 const std::vector<uint8_t> samples = RandomSamples(clip.frame_bytes(), seed);
                 std::vector<Pixel> expected_image, image;
                 testing::ReferenceDecodePicture(format, converter, samples, expected_image);
-                DecodePicture(format, converter, samples, image);
+                // The decoding that also fills a worker's frame buffer, row by row.
+                std::vector<Pixel> copy(expected_image.size() + 1, Pixel{-1, -1, -1});
+                DecodePicture(format, converter, samples, image, copy.data());
                 ASSERT_TRUE(image == expected_image) << "decoding, " << where;
+                ASSERT_TRUE(copy.back() == (Pixel{-1, -1, -1})) << "the copy ran past the picture, " << where;
+                copy.pop_back();
+                ASSERT_TRUE(copy == expected_image) << "the copy, " << where;
                 const std::vector<Pixel> result = RandomlyChanged(image, seed, percent_changed);
                 std::vector<uint8_t> expected_output;
                 testing::ReferenceEncodePicture(format, converter, samples, image.data(), result.data(),

@@ -165,6 +165,8 @@ TEST(RowKernelLevels, EachCapGetsItsOwnLevelAndNoFaster) {
     }
     if (detected >= CpuLevel::kAvx2) {
         EXPECT_NE(SelectPixelRows(CpuLevel::kAvx2).decode_samples[0], plain.decode_samples[0]);
+        EXPECT_NE(SelectPixelRows(CpuLevel::kAvx2).decode_row[0][1], nullptr) << "8-bit 4:2:x decodes in one pass";
+        EXPECT_NE(SelectPixelRows(CpuLevel::kAvx2).encode_chroma_row[0][1], nullptr) << "8-bit 4:2:x encodes in one pass";
     }
 }
 

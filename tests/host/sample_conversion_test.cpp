@@ -44,7 +44,9 @@ TEST(SampleConversion, EverySampleComesBackAtEightAndTenBits) {
             ASSERT_EQ(converter.LumaFromFilter(converter.LumaToFilter(s)), s) << depth << " bits";
             ASSERT_EQ(converter.ChromaFromFilter(converter.ChromaToFilter(s)), s) << depth << " bits";
         }
+        EXPECT_TRUE(converter.keeps_every_sample()) << depth << " bits";
     }
+    EXPECT_FALSE(SampleConverter(16).keeps_every_sample()) << "16-bit samples share filter values";
 }
 
 TEST(SampleConversion, SixteenBitSamplesStayOrderedAndWithinAStepOfTheirFilterValue) {

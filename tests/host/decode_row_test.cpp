@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/pixel_rows.h"
+#include "host/sample_conversion.h"
+#include "tests/host/guarded_bytes.h"
+
+namespace medianfilter::host {
+namespace {
+
+using testing::GuardedBytes;
+
+// The one-pass row decodings against the plain two steps they replace
+// (decoding each plane's samples, then interleaving), for every layout a
+// level has one for.
+struct DecodeRowCase {
+    CpuLevel level;
+    int32_t bit_depth;
+    int32_t shift_x;
+};
+
+void PrintTo(const DecodeRowCase& c, std::ostream* out) {
+    *out << CpuLevelName(c.level) << " " << c.bit_depth << " bits, shift " << c.shift_x;
+}
+
+std::vector<DecodeRowCase> Cases() {
+    std::vector<DecodeRowCase> cases;
+    for (const CpuLevel level : {CpuLevel::kSse2, CpuLevel::kAvx2}) {
+        for (const int32_t depth : {8, 10}) {
+            for (int32_t shift = 0; shift < PixelRowKernels::kChromaShifts; ++shift) {
+                cases.push_back({level, depth, shift});
+            }
+        }
+    }
+    return cases;
+}
+
+int32_t ChromaCount(int32_t width, int32_t shift_x) {
+    return (width + (1 << shift_x) - 1) >> shift_x;
+}
+
+class DecodeRowKernels : public ::testing::TestWithParam<DecodeRowCase> {
+protected:
+    void SetUp() override {
+        if (SelectPixelRows(GetParam().level).level != GetParam().level) {
+            GTEST_SKIP() << "this processor lacks " << CpuLevelName(GetParam().level);
+        }
+        if (Kernel() == nullptr) {
+            GTEST_SKIP() << "no one-pass decoding for this layout at this level";
+        }
+        ASSERT_NE(converter_.luma_decoding().word.multiplier, 0) << "one-pass decodings need a word division";
+        ASSERT_NE(converter_.chroma_decoding().word.multiplier, 0) << "one-pass decodings need a word division";
+    }
+
+    PixelRowKernels::DecodeRow Kernel() const { return kernels_.decode_row[sample_bytes_ - 1][GetParam().shift_x]; }
+
+    // The plain steps over the rows, into pixels [0, width).
+    std::vector<Pixel> Expected(const uint8_t* luma, const uint8_t* cb, const uint8_t* cr, int32_t width) const {
+        const int32_t chroma_count = ChromaCount(width, GetParam().shift_x);
+        std::vector<int16_t> luma_values(static_cast<std::size_t>(width));
+        std::vector<int16_t> cb_values(static_cast<std::size_t>(chroma_count)), cr_values(cb_values.size());
+        const int32_t index = static_cast<int32_t>(sample_bytes_) - 1;
+        plain_.decode_samples[index](luma, width, converter_.luma_decoding(), luma_values.data());
+        plain_.decode_samples[index](cb, chroma_count, converter_.chroma_decoding(), cb_values.data());
+        plain_.decode_samples[index](cr, chroma_count, converter_.chroma_decoding(), cr_values.data());
+        std::vector<Pixel> pixels(static_cast<std::size_t>(width));
+        plain_.interleave[GetParam().shift_x](luma_values.data(), cb_values.data(), cr_values.data(), width,
+                                              pixels.data());
+        return pixels;
+    }
+
+    void Run(const uint8_t* luma, const uint8_t* cb, const uint8_t* cr, int32_t width, Pixel* pixels) const {
+        Kernel()(luma, cb, cr, width, converter_.luma_decoding(), converter_.chroma_decoding(), pixels);
+    }
+
+    // A row of count samples: every sample of the depth in turn from first
+    // on, stray high bits of two-byte containers included.
+    std::vector<uint8_t> Samples(int32_t count, uint32_t first, uint32_t step) const {
+        std::vector<uint8_t> row(static_cast<std::size_t>(count) * sample_bytes_);
+        const uint32_t container = sample_bytes_ == 1 ? 0xFFU : 0xFFFFU;
+        for (int32_t x = 0; x < count; ++x) {
+            const uint32_t sample = (first + static_cast<uint32_t>(x) * step) & container;
+            std::memcpy(row.data() + static_cast<std::size_t>(x) * sample_bytes_, &sample, sample_bytes_);
+        }
+        return row;
+    }
+
+    PixelRowKernels kernels_ = SelectPixelRows(GetParam().level);
+    PixelRowKernels plain_ = ScalarPixelRows();
+    SampleConverter converter_{GetParam().bit_depth};
+    std::size_t sample_bytes_ = GetParam().bit_depth > 8 ? 2 : 1;
+};
+
+// Rows as long as every sample of the depth, so that each sample is decoded
+// once as luma and once as chroma (in both planes, in different orders),
+// and every width up to 40, which leaves each tail of a step.
+TEST_P(DecodeRowKernels, EverySampleAndEveryTailDecodeAsThePlainSteps) {
+    const int32_t every = sample_bytes_ == 1 ? 256 : 1 << 16;
+    std::vector<int32_t> widths = {every << GetParam().shift_x};
+    for (int32_t width = 1; width <= 40; ++width) {
+        widths.push_back(width);
+    }
+    for (const int32_t width : widths) {
+        const int32_t chroma_count = ChromaCount(width, GetParam().shift_x);
+        const std::vector<uint8_t> luma = Samples(width, 7, 1);
+        const std::vector<uint8_t> cb = Samples(chroma_count, 0, 1);
+        const std::vector<uint8_t> cr = Samples(chroma_count, 3, 40503);
+        std::vector<Pixel> pixels(static_cast<std::size_t>(width) + 1, Pixel{-1, -1, -1});
+        Run(luma.data(), cb.data(), cr.data(), width, pixels.data());
+        const Pixel past_the_row = pixels.back();
+        pixels.pop_back();
+        ASSERT_TRUE(pixels == Expected(luma.data(), cb.data(), cr.data(), width)) << "width " << width;
+        ASSERT_TRUE(past_the_row == (Pixel{-1, -1, -1})) << "width " << width << ": wrote past the row";
+    }
+}
+
+// Each row ends where an inaccessible page begins, so that a load or a
+// store beyond a row's last sample or pixel faults.
+TEST_P(DecodeRowKernels, TouchesNothingBeyondItsRows) {
+    for (int32_t width = 1; width <= 40; ++width) {
+        const int32_t chroma_count = ChromaCount(width, GetParam().shift_x);
+        const std::vector<uint8_t> luma = Samples(width, 11, 5);
+        const std::vector<uint8_t> cb = Samples(chroma_count, 100, 3);
+        const std::vector<uint8_t> cr = Samples(chroma_count, 200, 7);
+        GuardedBytes guarded_luma(luma.size()), guarded_cb(cb.size()), guarded_cr(cr.size());
+        GuardedBytes guarded_pixels(static_cast<std::size_t>(width) * sizeof(Pixel));
+        std::memcpy(guarded_luma.data(), luma.data(), luma.size());
+        std::memcpy(guarded_cb.data(), cb.data(), cb.size());
+        std::memcpy(guarded_cr.data(), cr.data(), cr.size());
+        Run(guarded_luma.data(), guarded_cb.data(), guarded_cr.data(), width,
+            reinterpret_cast<Pixel*>(guarded_pixels.data()));
+        std::vector<Pixel> pixels(static_cast<std::size_t>(width));
+        std::memcpy(pixels.data(), guarded_pixels.data(), guarded_pixels.size());
+        ASSERT_TRUE(pixels == Expected(luma.data(), cb.data(), cr.data(), width)) << "width " << width;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachLevelAndLayout, DecodeRowKernels, ::testing::ValuesIn(Cases()), [](const auto& info) {
+    return std::string(CpuLevelName(info.param.level)) + "_" + std::to_string(info.param.bit_depth) + "bits_shift" +
+           std::to_string(info.param.shift_x);
+});
+
+}  // namespace
+}  // namespace medianfilter::host

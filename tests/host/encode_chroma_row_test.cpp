@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "host/pixel_rows.h"
+#include "host/sample_conversion.h"
+#include "tests/host/guarded_bytes.h"
+
+namespace medianfilter::host {
+namespace {
+
+using testing::GuardedBytes;
+
+// The one-pass encodings of a chroma row's pixel rows against the plain
+// steps they replace (EncodeRow on each row, then AverageChroma where any
+// pixel changed), for every layout a level has one for. Every buffer ends
+// where an inaccessible page begins, so that a load or store beyond a
+// row's end faults.
+struct EncodeCase {
+    CpuLevel level;
+    int32_t shift_x;
+};
+
+void PrintTo(const EncodeCase& c, std::ostream* out) {
+    *out << CpuLevelName(c.level) << ", shift " << c.shift_x;
+}
+
+std::vector<EncodeCase> Cases() {
+    std::vector<EncodeCase> cases;
+    for (const CpuLevel level : {CpuLevel::kSse2, CpuLevel::kAvx2}) {
+        for (int32_t shift = 0; shift < PixelRowKernels::kChromaShifts; ++shift) {
+            cases.push_back({level, shift});
+        }
+    }
+    return cases;
+}
+
+// One chroma row of 8-bit samples with the pixel rows it covers, as
+// decoding gave them, and a result to encode.
+struct ChromaRow {
+    ChromaRow(int32_t rows_in, int32_t width_in, int32_t shift_x)
+        : rows(rows_in),
+          width(width_in),
+          chroma_width((width_in + (1 << shift_x) - 1) >> shift_x),
+          luma(static_cast<std::size_t>(rows_in * width_in)),
+          cb(static_cast<std::size_t>(chroma_width)),
+          cr(static_cast<std::size_t>(chroma_width)),
+          decoded(static_cast<std::size_t>(rows_in * width_in)),
+          result(decoded.size()) {}
+
+    int32_t rows, width, chroma_width;
+    std::vector<uint8_t> luma, cb, cr;
+    std::vector<Pixel> decoded, result;
+};
+
+// Samples that take every 8-bit value in turn, each plane in its own order.
+ChromaRow Decoded(int32_t rows, int32_t width, int32_t shift_x, const SampleConverter& converter, uint32_t seed) {
+    ChromaRow row(rows, width, shift_x);
+    for (std::size_t i = 0; i < row.luma.size(); ++i) {
+        row.luma[i] = static_cast<uint8_t>(i * 7 + seed);
+    }
+    for (std::size_t i = 0; i < row.cb.size(); ++i) {
+        row.cb[i] = static_cast<uint8_t>(i + seed);
+        row.cr[i] = static_cast<uint8_t>(i * 13 + 5 * seed);
+    }
+    for (int32_t y = 0; y < rows; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            const auto at = static_cast<std::size_t>(y * width + x);
+            const auto c = static_cast<std::size_t>(x >> shift_x);
+            row.decoded[at] = Pixel{converter.LumaToFilter(row.luma[at]), converter.ChromaToFilter(row.cb[c]),
+                                    converter.ChromaToFilter(row.cr[c])};
+        }
+    }
+    row.result = row.decoded;
+    return row;
+}
+
+template <typename Value>
+Value* Guarded(GuardedBytes& bytes, const std::vector<Value>& values) {
+    std::memcpy(bytes.data(), values.data(), bytes.size());
+    return reinterpret_cast<Value*>(bytes.data());
+}
+
+template <typename Value>
+std::size_t BytesOf(const std::vector<Value>& values) {
+    return values.size() * sizeof(Value);
+}
+
+class EncodeChromaRowKernels : public ::testing::TestWithParam<EncodeCase> {
+protected:
+    void SetUp() override {
+        if (SelectPixelRows(GetParam().level).level != GetParam().level) {
+            GTEST_SKIP() << "this processor lacks " << CpuLevelName(GetParam().level);
+        }
+        if (Kernel() == nullptr) {
+            GTEST_SKIP() << "no one-pass encoding for this layout at this level";
+        }
+        ASSERT_TRUE(converter_.keeps_every_sample()) << "one-pass encodings need every sample back";
+    }
+
+    PixelRowKernels::EncodeChromaRow Kernel() const { return kernels_.encode_chroma_row[0][GetParam().shift_x]; }
+
+    // The samples after the plain steps.
+    ChromaRow Expected(const ChromaRow& row) const {
+        ChromaRow expected = row;
+        std::vector<uint8_t> cb_marks(static_cast<std::size_t>(row.width)), cr_marks(cb_marks.size());
+        bool any = false;
+        for (int32_t y = 0; y < row.rows; ++y) {
+            const auto at = static_cast<std::size_t>(y * row.width);
+            any = plain_.encode_row[0](row.decoded.data() + at, row.result.data() + at, row.width,
+                                       converter_.luma_scale(), expected.luma.data() + at, cb_marks.data(),
+                                       cr_marks.data()) ||
+                  any;
+        }
+        if (any) {
+            plain_.average_chroma[0][GetParam().shift_x](row.result.data(), row.rows, row.width,
+                                                         converter_.chroma_scale(), cb_marks.data(), cr_marks.data(),
+                                                         expected.cb.data(), expected.cr.data());
+        }
+        return expected;
+    }
+
+    // The kernel over copies of the row in guarded buffers; the marks must
+    // come back as clean as they went in.
+    ChromaRow Encoded(const ChromaRow& row) const {
+        GuardedBytes decoded(BytesOf(row.decoded)), result(BytesOf(row.result)), luma(BytesOf(row.luma));
+        GuardedBytes cb(BytesOf(row.cb)), cr(BytesOf(row.cr));
+        GuardedBytes cb_marks(static_cast<std::size_t>(row.width)), cr_marks(cb_marks.size());
+        std::memset(cb_marks.data(), 0, cb_marks.size());
+        std::memset(cr_marks.data(), 0, cr_marks.size());
+        Kernel()(Guarded(decoded, row.decoded), Guarded(result, row.result), row.rows, row.width,
+                 converter_.luma_scale(), converter_.chroma_scale(), Guarded(luma, row.luma), Guarded(cb, row.cb),
+                 Guarded(cr, row.cr), cb_marks.data(), cr_marks.data());
+        ChromaRow encoded = row;
+        std::memcpy(encoded.luma.data(), luma.data(), luma.size());
+        std::memcpy(encoded.cb.data(), cb.data(), cb.size());
+        std::memcpy(encoded.cr.data(), cr.data(), cr.size());
+        for (std::size_t x = 0; x < cb_marks.size(); ++x) {
+            EXPECT_EQ(cb_marks.data()[x], 0) << "a cb mark left at " << x;
+            EXPECT_EQ(cr_marks.data()[x], 0) << "a cr mark left at " << x;
+        }
+        return encoded;
+    }
+
+    void ExpectSameSamples(const ChromaRow& row, const std::string& where) const {
+        const ChromaRow expected = Expected(row);
+        const ChromaRow encoded = Encoded(row);
+        ASSERT_TRUE(encoded.luma == expected.luma) << "luma, " << where;
+        ASSERT_TRUE(encoded.cb == expected.cb) << "cb, " << where;
+        ASSERT_TRUE(encoded.cr == expected.cr) << "cr, " << where;
+    }
+
+    PixelRowKernels kernels_ = SelectPixelRows(GetParam().level);
+    PixelRowKernels plain_ = ScalarPixelRows();
+    SampleConverter converter_{8};
+};
+
+// Every 16-bit value as luma, cb and cr of a result, in an order that puts
+// neighbours far apart: every rounding case of a sample and of an average,
+// and the values beyond the sample range that are clipped.
+TEST_P(EncodeChromaRowKernels, EveryFilterValueEncodesAsThePlainSteps) {
+    constexpr int32_t kEveryValue = 1 << 16;
+    for (const int32_t rows : {1, 2}) {
+        const int32_t width = kEveryValue / rows;
+        ChromaRow row = Decoded(rows, width, GetParam().shift_x, converter_, 3);
+        for (int32_t i = 0; i < kEveryValue; ++i) {
+            const auto value = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(i) * 40503U));
+            row.result[static_cast<std::size_t>(i)] =
+                Pixel{value, static_cast<int16_t>(~value), static_cast<int16_t>(value ^ 0x5555)};
+        }
+        ExpectSameSamples(row, std::to_string(rows) + " rows");
+    }
+}
+
+// A lone change in one component at every column of every width up to 40
+// (each tail a block leaves), in either row: the block around it is
+// encoded again, the rest keeps its samples.
+TEST_P(EncodeChromaRowKernels, ALoneChangeAnywhereEncodesAsThePlainSteps) {
+    for (const int32_t rows : {1, 2}) {
+        for (int32_t width = 1; width <= 40; ++width) {
+            const ChromaRow decoded = Decoded(rows, width, GetParam().shift_x, converter_, static_cast<uint32_t>(width));
+            ExpectSameSamples(decoded, "nothing changed, width " + std::to_string(width));
+            for (int32_t at = 0; at < rows * width; ++at) {
+                for (int16_t Pixel::*component : {&Pixel::y, &Pixel::cb, &Pixel::cr}) {
+                    ChromaRow row = decoded;
+                    row.result[static_cast<std::size_t>(at)].*component = static_cast<int16_t>(1000 + at);
+                    ExpectSameSamples(row, std::to_string(rows) + " rows, width " + std::to_string(width) +
+                                               ", pixel " + std::to_string(at));
+                }
+            }
+        }
+    }
+}
+
+// Rows of SD width where random pixels changed, densely and sparsely.
+TEST_P(EncodeChromaRowKernels, RandomChangesEncodeAsThePlainSteps) {
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> percent(0, 99);
+    std::uniform_int_distribution<int> any_value(-32768, 32767);
+    for (const int32_t rows : {1, 2}) {
+        for (const int percent_changed : {1, 15, 60}) {
+            ChromaRow row = Decoded(rows, 720, GetParam().shift_x, converter_, 9);
+            for (Pixel& pixel : row.result) {
+                for (int16_t Pixel::*component : {&Pixel::y, &Pixel::cb, &Pixel::cr}) {
+                    if (percent(random) < percent_changed) {
+                        pixel.*component = static_cast<int16_t>(any_value(random) / 8);
+                    }
+                }
+            }
+            ExpectSameSamples(row, std::to_string(rows) + " rows, " + std::to_string(percent_changed) + "%");
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachLevelAndLayout, EncodeChromaRowKernels, ::testing::ValuesIn(Cases()),
+                         [](const auto& info) {
+                             return std::string(CpuLevelName(info.param.level)) + "_shift" +
+                                    std::to_string(info.param.shift_x);
+                         });
+
+}  // namespace
+}  // namespace medianfilter::host
