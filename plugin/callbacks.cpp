@@ -58,6 +58,8 @@ void WriteBackBuffers(const FrameBuffers& frame, FrameRecord& record) {
 
 int32_t MEDIANFILTER_HOST_CALL FilterInit(FilterRecord* /*ignored*/) {
     ChooseKernels(g_instance.state, CpuCapFromEnvironment());
+    // A new run of the host: the frames before say nothing about the next.
+    g_instance.buffers.stream_hint = StreamHint{};
     // A failure here is not final: every frame grows the buffers it needs.
     Ensure(g_instance.buffers, kInitialGeometry, CombMapNeed::kNeeded);
     return kCallbackDone;
