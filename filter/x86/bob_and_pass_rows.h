@@ -217,12 +217,16 @@ int32_t HandOffBobCount(const BobAndPassJob& job, int32_t row) {
 
 // Whether the count so far makes the judgement all but certainly
 // overturned: after kLeastProbeRows, a count that the frame's height would
-// carry past the limit gives a field pass up. Detailed picture, which
-// overturns the judgement, is costly to pass by field, its every pixel a
-// candidate; where such a frame follows one kept interlaced, every row
-// given up sooner pays. Should the count still end within the limit, the
-// pass is run over again.
+// carry past kProjectionMargin times the limit gives a field pass up.
+// Detailed picture, which overturns the judgement, is costly to pass by
+// field, its every pixel a candidate; where such a frame follows one kept
+// interlaced, every row given up sooner pays. Should the count still end
+// within the limit, the pass is run over again, a whole pass lost: the
+// margin keeps that rare where the count gathers in the top rows, as noisy
+// HD frames kept interlaced showed without it (a fifth of a run lost to
+// passes run twice).
 constexpr int32_t kLeastProbeRows = 16;
+constexpr uint64_t kProjectionMargin = 2;
 
 bool LooksOverturned(int32_t count, int32_t rows_swept, int32_t height, int32_t limit) {
     if (count > limit) {
@@ -232,7 +236,7 @@ bool LooksOverturned(int32_t count, int32_t rows_swept, int32_t height, int32_t 
     // unsigned 64 bits, even at the ends of the 32-bit range.
     return rows_swept >= kLeastProbeRows &&
            static_cast<uint64_t>(count) * static_cast<uint64_t>(height) >
-               static_cast<uint64_t>(limit) * static_cast<uint64_t>(rows_swept);
+               kProjectionMargin * static_cast<uint64_t>(limit) * static_cast<uint64_t>(rows_swept);
 }
 
 template <class Ops, bool kWindow3x3, bool kField, bool kGate>
