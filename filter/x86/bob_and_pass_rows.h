@@ -39,6 +39,7 @@
 #if defined(__clang__)
 #pragma clang diagnostic pop
 #endif
+#include "filter/x86/count_projection.h"
 #include "filter/x86/median_pass_rows.h"
 
 namespace medianfilter::x86 {
@@ -215,28 +216,16 @@ int32_t HandOffBobCount(const BobAndPassJob& job, int32_t row) {
     return CountBobImageRowsFrom(scan, job.comb_level, pass.source + 1, first_row);
 }
 
-// Whether the count so far makes the judgement all but certainly
-// overturned: after kLeastProbeRows, a count that the frame's height would
-// carry past kProjectionMargin times the limit gives a field pass up.
-// Detailed picture, which overturns the judgement, is costly to pass by
-// field, its every pixel a candidate; where such a frame follows one kept
-// interlaced, every row given up sooner pays. Should the count still end
-// within the limit, the pass is run over again, a whole pass lost: the
-// margin keeps that rare where the count gathers in the top rows, as noisy
-// HD frames kept interlaced showed without it (a fifth of a run lost to
-// passes run twice).
-constexpr int32_t kLeastProbeRows = 16;
-constexpr uint64_t kProjectionMargin = 2;
-
+// A count heading past the limit makes the judgement all but certainly
+// overturned and gives a field pass up. Detailed picture, which overturns
+// the judgement, is costly to pass by field, its every pixel a candidate;
+// where such a frame follows one kept interlaced, every row given up
+// sooner pays. Should the count still end within the limit, the pass is
+// run over again, a whole pass lost: the projection's margin keeps that
+// rare where the count gathers in the top rows, as noisy HD frames kept
+// interlaced showed without it (a fifth of a run lost to passes run twice).
 bool LooksOverturned(int32_t count, int32_t rows_swept, int32_t height, int32_t limit) {
-    if (count > limit) {
-        return true;
-    }
-    // Here 0 <= count <= limit and rows_swept < height: the products fit
-    // unsigned 64 bits, even at the ends of the 32-bit range.
-    return rows_swept >= kLeastProbeRows &&
-           static_cast<uint64_t>(count) * static_cast<uint64_t>(height) >
-               kProjectionMargin * static_cast<uint64_t>(limit) * static_cast<uint64_t>(rows_swept);
+    return CountHeadsPastLimit(count, rows_swept, height, limit);
 }
 
 template <class Ops, bool kWindow3x3, bool kField, bool kGate>

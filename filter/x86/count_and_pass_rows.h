@@ -41,6 +41,7 @@
 #if defined(__clang__)
 #pragma clang diagnostic pop
 #endif
+#include "filter/x86/count_projection.h"
 #include "filter/x86/median_pass_rows.h"
 
 namespace medianfilter::x86 {
@@ -279,24 +280,13 @@ int32_t CountOutsideWholeSweep(const CountAndPassJob& job, const EdgeColumns& ed
     return first + last + CountOutsideRuns(job, zero_counts);
 }
 
-// Whether the count so far makes the frame all but certainly interlaced: a
-// woven picture passes the limit within its first rows, and every row of
-// speculative pass over it is costly, since its combs look like impulses.
-// After kLeastProbeRows, a count that the frame's height would carry past
-// kProjectionMargin times the limit gives the pass up. Should the count
-// still end within the limit, the pass is run over again.
-constexpr int32_t kLeastProbeRows = 16;
-constexpr uint64_t kProjectionMargin = 2;
-
+// A woven picture passes the limit within its first rows, and every row
+// of speculative pass over it is costly, since its combs look like
+// impulses: a count heading past the limit makes the frame all but
+// certainly interlaced and gives the pass up. Should the count still end
+// within the limit, the pass is run over again.
 bool LooksInterlaced(int32_t count, int32_t rows_swept, int32_t height, int32_t limit) {
-    if (count > limit) {
-        return true;
-    }
-    // Here 0 <= count <= limit and rows_swept < height: the products fit
-    // unsigned 64 bits, even at the ends of the 32-bit range.
-    return rows_swept >= kLeastProbeRows &&
-           static_cast<uint64_t>(count) * static_cast<uint64_t>(height) >
-               kProjectionMargin * static_cast<uint64_t>(limit) * static_cast<uint64_t>(rows_swept);
+    return CountHeadsPastLimit(count, rows_swept, height, limit);
 }
 
 // Once the pass is given up before sweeping row `row`, the sweep has
