@@ -14,6 +14,7 @@
 
 #include "filter/kernels.h"
 #include "filter/work_buffers.h"
+#include "tests/filter/fused_pass_inputs.h"
 #include "tests/filter/guarded_pixels.h"
 #include "tests/filter/kernel_levels.h"
 #include "tests/filter/pass_content.h"
@@ -45,25 +46,6 @@ std::string SlotName(const FusedSlot& slot) {
 BobAndPassKernel KernelAt(const KernelTable& table, const FusedSlot& slot) {
     return table.bob_and_pass[slot.window][slot.rows][slot.gate];
 }
-
-struct FusedSettings {
-    int32_t median_threshold;
-    int32_t temporal_threshold;
-    int32_t comb_level;
-};
-
-struct FusedImages {
-    FusedImages(const FrameGeometry& geometry, Content content, uint32_t seed, int32_t temporal_threshold,
-                Placement placement)
-        : source(geometry, placement), prev(geometry, Placement::kFlush), next(geometry, placement) {
-        Paint(source, content, seed);
-        PaintNeighbour(prev, source, temporal_threshold, seed + 1);
-        PaintNeighbour(next, source, temporal_threshold, seed + 2);
-    }
-    PlacedImage source;
-    PlacedImage prev;
-    PlacedImage next;
-};
 
 // The raw count of the bob image, built in full and counted as the
 // reference does it.

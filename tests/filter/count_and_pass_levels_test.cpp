@@ -13,6 +13,7 @@
 #include "filter/comb_detector.h"
 #include "filter/kernels.h"
 #include "filter/work_buffers.h"
+#include "tests/filter/fused_pass_inputs.h"
 #include "tests/filter/guarded_pixels.h"
 #include "tests/filter/kernel_levels.h"
 #include "tests/filter/pass_content.h"
@@ -30,28 +31,6 @@ constexpr std::array<FusedSlot, 4> kFusedSlots = {
 std::string SlotName(const FusedSlot& slot) {
     return std::string(slot.window == kSquareWindow ? "3x3" : "cross") + (slot.gate == kWithGate ? " gated" : "");
 }
-
-// The settings of one comparison; the limit may be a number or relative to
-// the frame's true count.
-struct FusedSettings {
-    int32_t median_threshold;
-    int32_t temporal_threshold;
-    int32_t comb_level;
-};
-
-// A source with its neighbour frames.
-struct FusedImages {
-    FusedImages(const FrameGeometry& geometry, Content content, uint32_t seed, int32_t temporal_threshold,
-                Placement placement)
-        : source(geometry, placement), prev(geometry, Placement::kFlush), next(geometry, placement) {
-        Paint(source, content, seed);
-        PaintNeighbour(prev, source, temporal_threshold, seed + 1);
-        PaintNeighbour(next, source, temporal_threshold, seed + 2);
-    }
-    PlacedImage source;
-    PlacedImage prev;
-    PlacedImage next;
-};
 
 int32_t ReferenceCount(const PlacedImage& image, int32_t comb_level) {
     WorkBuffers buffers{};
