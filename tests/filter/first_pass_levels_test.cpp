@@ -17,6 +17,7 @@
 #include "filter/frame_sequence.h"
 #include "filter/settings.h"
 #include "tests/filter/kernel_levels.h"
+#include "tests/filter/logging_services.h"
 
 namespace medianfilter::testing {
 namespace {
@@ -108,27 +109,6 @@ const std::vector<SettingsCase> kSettingsCases = {
     {"display shown", kCheckboxOff, kCheckboxOff, kCheckboxOn, 0, kCheckboxOn, PassModeChoice::kAsJudged},
     {"always field", kCheckboxOff, kCheckboxOff, kCheckboxOff, 1, kCheckboxOn, PassModeChoice::kAlwaysField},
     {"interlace off", kCheckboxOff, kCheckboxOff, kCheckboxOff, 1, kCheckboxOff, PassModeChoice::kAsJudged},
-};
-
-// The clip's frames by number, with every call noted in order.
-class LoggingServices final : public FrameServices {
-public:
-    LoggingServices(const std::vector<std::unique_ptr<PlacedImage>>& clip, int32_t writing_output)
-        : clip_(clip), writing_output_(writing_output) {}
-    const Pixel* GetFrameImage(int32_t frame_number) override {
-        log.push_back("frame " + std::to_string(frame_number));
-        const bool inside = frame_number >= 0 && frame_number < static_cast<int32_t>(clip_.size());
-        return clip_[inside ? static_cast<size_t>(frame_number) : 0]->data();
-    }
-    int32_t IsWritingOutput() override {
-        log.push_back("writing output?");
-        return writing_output_;
-    }
-    std::vector<std::string> log;
-
-private:
-    const std::vector<std::unique_ptr<PlacedImage>>& clip_;
-    int32_t writing_output_;
 };
 
 struct FrameOutcome {

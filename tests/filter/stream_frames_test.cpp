@@ -19,6 +19,7 @@
 #include "filter/frame_sequence.h"
 #include "filter/settings.h"
 #include "tests/filter/kernel_levels.h"
+#include "tests/filter/logging_services.h"
 
 namespace medianfilter::testing {
 namespace {
@@ -103,27 +104,6 @@ void PaintFrame(PlacedImage& image, Kind kind, uint32_t seed) {
         }
     }
 }
-
-// The host: the stream's frames by number, every call noted in order.
-class StreamServices final : public FrameServices {
-public:
-    StreamServices(const std::vector<std::unique_ptr<PlacedImage>>& clip, int32_t writing_output)
-        : clip_(clip), writing_output_(writing_output) {}
-    const Pixel* GetFrameImage(int32_t frame_number) override {
-        log.push_back("frame " + std::to_string(frame_number));
-        const bool inside = frame_number >= 0 && frame_number < static_cast<int32_t>(clip_.size());
-        return clip_[inside ? static_cast<size_t>(frame_number) : 0]->data();
-    }
-    int32_t IsWritingOutput() override {
-        log.push_back("writing output?");
-        return writing_output_;
-    }
-    std::vector<std::string> log;
-
-private:
-    const std::vector<std::unique_ptr<PlacedImage>>& clip_;
-    int32_t writing_output_;
-};
 
 struct FrameOutcome {
     std::vector<Pixel> current;
@@ -210,7 +190,7 @@ public:
         std::copy(frame.begin(), frame.end(), current.data());
         work.Fill(kWorkMarker);
         FrameBuffers buffers{current.data(), work.data(), geometry, frame_index, static_cast<int32_t>(clip.size())};
-        StreamServices services(clip, stream.writing_output);
+        LoggingServices services(clip, stream.writing_output);
         FrameOutcome outcome;
         ProcessFrame(state_, buffers_, settings.Live(), buffers, services, &outcome.report, stream.mode_choice);
         outcome.exchanged = buffers.current_image == work.data();
