@@ -555,6 +555,9 @@ template <class Ops>
     return !Ops::IsZero(Ops::SubSaturateUnsigned(Ops::Magnitude(Ops::LoadAligned(diffs)), limit));
 }
 
+// The largest magnitude whose lane reads as positive.
+constexpr int32_t kHighestPositiveLane = 32767;
+
 // What the tests of the row being decided read, taken out of the frame once
 // per row: the stores of the candidates could otherwise alias the frame's
 // fields, and every block would read them again.
@@ -566,12 +569,14 @@ struct DecidedRow {
     const int16_t* below;
     const Pixel* prev_row;  // the neighbour frames' row y, when the gate can stop a pixel
     const Pixel* next_row;
-    typename Ops::Vector magnitude_limit;
+    // Added to a magnitude, carries it into the lane's sign bit exactly when
+    // it is above the threshold: magnitudes reach 32768 and the threshold
+    // is at most 32767 when anything is decided, so the sum never wraps.
+    typename Ops::Vector magnitude_bias;
     typename Ops::Vector distance_limit;
     int32_t full_blocks;
     int32_t last_block_column;
     const int16_t* last_block_lanes;
-    bool gate;
 
     static DecidedRow Make(const RowPassFrame& pass, int32_t y) {
         const FrameGeometry& geometry = pass.job.geometry;
@@ -581,38 +586,27 @@ struct DecidedRow {
                           RingRow(pass, y + d),
                           pass.gate ? RowOf(pass.job.prev_image, geometry, y) : nullptr,
                           pass.gate ? RowOf(pass.job.next_image, geometry, y) : nullptr,
-                          Ops::Fill(pass.magnitude_limit),
+                          Ops::Fill(AsLaneBits(kHighestPositiveLane - pass.magnitude_limit)),
                           Ops::Fill(pass.distance_limit),
                           pass.full_blocks,
                           pass.last_block_column,
-                          pass.last_block_lanes,
-                          pass.gate};
-    }
-
-    int32_t FirstColumnOf(int32_t block) const {
-        return block < full_blocks ? 1 + block * Ops::kLanes : last_block_column;
+                          pass.last_block_lanes};
     }
 };
 
-// All-ones in the lanes that pass the magnitude and alternation tests.
+// The sign bit of each lane is set where the lane passes the magnitude and
+// alternation tests; the other bits are of no meaning. Three sign bits
+// combine in two instructions, where masks would take a comparison each.
 template <class Ops>
 [[gnu::always_inline]] inline typename Ops::Vector ImpulseLanes(const DecidedRow<Ops>& row, int32_t block) {
-    const typename Ops::Vector zero = Ops::Zero();
     const typename Ops::Vector centre = Ops::LoadAligned(DiffsOf<Ops>(row.centre, block));
-    const typename Ops::Vector magnitude = Ops::Magnitude(centre);
-    const typename Ops::Vector small = Ops::Equal(Ops::SubSaturateUnsigned(magnitude, row.magnitude_limit), zero);
+    const typename Ops::Vector large = Ops::Add(Ops::Magnitude(centre), row.magnitude_bias);
     const typename Ops::Vector above = Ops::LoadAligned(DiffsOf<Ops>(row.above, block));
     const typename Ops::Vector below = Ops::LoadAligned(DiffsOf<Ops>(row.below, block));
     // A lane alternates exactly when the upper halves of its products with
     // the centre are both negative: a product is negative only for two
     // non-zero values of opposite signs.
-    const typename Ops::Vector alternates =
-        Ops::SignMask(Ops::And(Ops::MultiplyHigh(above, centre), Ops::MultiplyHigh(centre, below)));
-    const typename Ops::Vector impulses = Ops::AndNot(small, alternates);
-    if (block >= row.full_blocks) {
-        return Ops::And(impulses, Ops::Load(row.last_block_lanes));
-    }
-    return impulses;
+    return Ops::And(Ops::And(Ops::MultiplyHigh(above, centre), Ops::MultiplyHigh(centre, below)), large);
 }
 
 template <class Ops>
@@ -626,20 +620,35 @@ template <class Ops>
     return Ops::And(selected, FarFrom<Ops>(lumas, next, row.distance_limit));
 }
 
-// The lanes of a block that pass every test, one bit per lane at the first
-// byte of the lane.
-template <class Ops>
+// The lanes of a block that pass every test, given those that pass the
+// impulse tests: one bit per lane, in the upper byte of the lane.
+template <class Ops, bool kGate>
 [[gnu::always_inline]] inline uint32_t SelectedLaneBits(const DecidedRow<Ops>& row, int32_t block,
-                                                        int32_t first_column) {
-    constexpr uint32_t kFirstByteOfLane = 0x55555555u;
-    typename Ops::Vector selected = ImpulseLanes<Ops>(row, block);
-    // The neighbour frames are read only for blocks that still have a lane:
-    // those reads cost more than the branch.
-    if (row.gate && !Ops::IsZero(selected)) {
-        selected = PassGate<Ops>(row, block, first_column, selected);
+                                                        int32_t first_column, typename Ops::Vector impulses) {
+    constexpr uint32_t kUpperByteOfLane = 0xaaaaaaaau;
+    if constexpr (kGate) {
+        typename Ops::Vector selected = Ops::SignMask(impulses);
+        // The neighbour frames are read only for blocks that still have a
+        // lane: those reads cost more than the branch.
+        if (!Ops::IsZero(selected)) {
+            selected = PassGate<Ops>(row, block, first_column, selected);
+        }
+        return Ops::ByteMask(selected) & kUpperByteOfLane;
     }
-    return Ops::ByteMask(selected) & kFirstByteOfLane;
+    return Ops::ByteMask(impulses) & kUpperByteOfLane;
 }
+
+// The column offset, within its block, of the pixel of each bit of a
+// block's byte mask: both bytes of a lane name the lane's pixel.
+template <int32_t kLanes>
+struct ByteColumns {
+    int8_t pixel[2 * kLanes];
+    constexpr ByteColumns() : pixel{} {
+        for (int32_t byte = 0; byte < 2 * kLanes; ++byte) {
+            pixel[byte] = static_cast<int8_t>(PixelOfLane<kLanes>(byte / 2));
+        }
+    }
+};
 
 // Appends the columns of the selected lanes to the candidate list. Most
 // blocks have none, one or two, so two are written whatever the bits say
@@ -648,18 +657,20 @@ template <class Ops>
 template <class Ops>
 [[gnu::always_inline]] inline int32_t AppendCandidates(uint32_t lane_bits, int32_t first_column, int32_t* candidates,
                                                        int32_t count) {
-    static constexpr LaneColumns<Ops::kLanes> kColumns{};
-    // The second byte of the last lane is never a selected bit: with it
-    // set, the lowest bit names a real lane even when no lane is left.
-    constexpr uint32_t kNoLaneLeft = 1u << (2 * Ops::kLanes - 1);
+    static constexpr ByteColumns<Ops::kLanes> kColumns{};
+    // The lower byte of the last lane is never a selected bit, and names
+    // the same pixel as its upper byte: with it set, the lowest bit names a
+    // real lane even when no lane is left, and the right one when only the
+    // last lane is.
+    constexpr uint32_t kNoLaneLeft = 1u << (2 * Ops::kLanes - 2);
     const uint32_t after_first = lane_bits & (lane_bits - 1);
-    candidates[count] = first_column + kColumns.pixel[__builtin_ctz(lane_bits | kNoLaneLeft) / 2];
+    candidates[count] = first_column + kColumns.pixel[__builtin_ctz(lane_bits | kNoLaneLeft)];
     count += lane_bits != 0 ? 1 : 0;
-    candidates[count] = first_column + kColumns.pixel[__builtin_ctz(after_first | kNoLaneLeft) / 2];
+    candidates[count] = first_column + kColumns.pixel[__builtin_ctz(after_first | kNoLaneLeft)];
     count += after_first != 0 ? 1 : 0;
     uint32_t rest = after_first & (after_first - 1);
     while (rest != 0) {
-        candidates[count++] = first_column + kColumns.pixel[__builtin_ctz(rest) / 2];
+        candidates[count++] = first_column + kColumns.pixel[__builtin_ctz(rest)];
         rest &= rest - 1;
     }
     return count;
@@ -669,18 +680,29 @@ template <class Ops>
 // the sweep itself only notes them, without a branch that would be as good
 // as random. All pending blocks are tested first, then the candidates
 // ranked in one run: the two loops' branches are then mostly taken the
-// same way.
-template <class Ops, bool kWindow3x3>
+// same way. The last block, which overlaps the one before, is always
+// noted last; the loop over the others is left without its test.
+template <class Ops, bool kWindow3x3, bool kGate>
 [[gnu::noinline]] int64_t DecidePendingBlocks(const RowPassFrame& pass, int32_t y, int32_t count) {
     const int32_t* const pending_blocks = pass.pending_blocks;
     int32_t* const candidates = pass.candidates;
     const DecidedRow<Ops> row = DecidedRow<Ops>::Make(pass, y);
+    const bool last_block_pending = pending_blocks[count - 1] >= row.full_blocks;
+    const int32_t full_count = last_block_pending ? count - 1 : count;
     int32_t candidate_count = 0;
-    for (int32_t i = 0; i < count; ++i) {
+    for (int32_t i = 0; i < full_count; ++i) {
         const int32_t block = pending_blocks[i];
-        const int32_t first_column = row.FirstColumnOf(block);
-        candidate_count = AppendCandidates<Ops>(SelectedLaneBits<Ops>(row, block, first_column), first_column,
-                                                candidates, candidate_count);
+        const int32_t first_column = 1 + block * Ops::kLanes;
+        const uint32_t lane_bits =
+            SelectedLaneBits<Ops, kGate>(row, block, first_column, ImpulseLanes<Ops>(row, block));
+        candidate_count = AppendCandidates<Ops>(lane_bits, first_column, candidates, candidate_count);
+    }
+    if (last_block_pending) {
+        const int32_t block = row.full_blocks;
+        const typename Ops::Vector impulses =
+            Ops::And(ImpulseLanes<Ops>(row, block), Ops::Load(row.last_block_lanes));
+        const uint32_t lane_bits = SelectedLaneBits<Ops, kGate>(row, block, row.last_block_column, impulses);
+        candidate_count = AppendCandidates<Ops>(lane_bits, row.last_block_column, candidates, candidate_count);
     }
     const FrameGeometry& geometry = pass.job.geometry;
     const std::ptrdiff_t step = static_cast<std::ptrdiff_t>(pass.row_step) * geometry.stride;
@@ -825,7 +847,10 @@ int64_t SweepRow(const RowPassFrame& pass, int32_t row, BlockWork& work) {
     if (pending == 0) {
         return 0;
     }
-    return DecidePendingBlocks<Ops, kWindow3x3>(pass, row - 2 * d, pending);
+    if (pass.gate) {
+        return DecidePendingBlocks<Ops, kWindow3x3, true>(pass, row - 2 * d, pending);
+    }
+    return DecidePendingBlocks<Ops, kWindow3x3, false>(pass, row - 2 * d, pending);
 }
 
 template <class Ops, Sweep kSweep, bool kWindow3x3>

@@ -237,6 +237,66 @@ TEST_P(KernelLevel, RowsOfCandidatesOnlyMatchTheReference) {
     }
 }
 
+// Rows of impulses on a ramp, three rows apart and all of one sign, so that
+// only the impulses themselves pass the alternation test: each row has them
+// at one column and a few after it (alone, next to each other, three within
+// a block of the narrowest level, a block of the widest apart), for every
+// column of every width up to three of the widest blocks with each tail.
+// The lanes of a block map to their columns in a permuted order, and the
+// last block overlaps the one before it: each column must come out as the
+// reference makes it, whichever lane and block hold it.
+TEST_P(KernelLevel, ImpulsesInEachLaneMatchTheReference) {
+    constexpr int32_t kWidestLanes = 16;
+    constexpr int32_t kRowsApart = 3;
+    constexpr int32_t kImpulseHeight = 3000;
+    const std::array<std::vector<int32_t>, 4> patterns = {{{0}, {0, 1}, {0, 3, 6}, {0, kWidestLanes}}};
+    const KernelSlot plain{kCrossWindow, kAdjacentRows, kNoGate};
+    int32_t failures = 0;
+    uint32_t seed = 7000;
+    for (int32_t width = 3; width <= 3 * kWidestLanes + 2; ++width) {
+        const int32_t impulse_rows = width * static_cast<int32_t>(patterns.size());
+        const FrameGeometry geometry{width, kRowsApart * impulse_rows + 2, width + 1};
+        const Placement placement = kPlacements[static_cast<size_t>(width) % kPlacements.size()];
+        const int32_t sign = width % 2 == 0 ? 1 : -1;
+        for (const Thresholds& threshold : {Thresholds{400, 120}, Thresholds{0, 0}}) {
+            CaseImages images(geometry, Content::kFlat, ++seed, threshold.temporal, placement);
+            for (int32_t y = 0; y < geometry.height; ++y) {
+                for (int32_t x = 0; x < width; ++x) {
+                    images.source.at(x, y).y = static_cast<int16_t>(1000 + 13 * x + 7 * y);
+                }
+            }
+            int64_t inner_impulses = 0;
+            for (int32_t row = 0; row < impulse_rows; ++row) {
+                const int32_t first = row / static_cast<int32_t>(patterns.size());
+                for (int32_t offset : patterns[static_cast<size_t>(row) % patterns.size()]) {
+                    const int32_t x = first + offset;
+                    if (x < width) {
+                        Pixel& pixel = images.source.at(x, kRowsApart * row + 2);
+                        pixel.y = static_cast<int16_t>(pixel.y + sign * kImpulseHeight);
+                        inner_impulses += x > 0 && x < width - 1 ? 1 : 0;
+                    }
+                }
+            }
+            PaintNeighbour(images.prev, images.source, threshold.temporal, seed + 1);
+            PaintNeighbour(images.next, images.source, threshold.temporal, seed + 2);
+            // The fixture holds what it means to: every inner impulse, and
+            // nothing else, is replaced.
+            ASSERT_EQ(RunMedianKernel(KernelAt(reference_, plain), images.source, nullptr, nullptr, threshold.median,
+                                      threshold.temporal, Placement::kFlush)
+                          .replaced,
+                      inner_impulses)
+                << width << " wide";
+            const std::string what = std::to_string(width) + " wide, impulses in each lane";
+            for (const KernelSlot& slot : AllKernelSlots()) {
+                if (!MatchesReference(slot, images, threshold, Placement::kFlush, what) &&
+                    ++failures >= kMaxReportedFailures) {
+                    return;
+                }
+            }
+        }
+    }
+}
+
 // A large frame with the vector paths doing most of the work, many seeds.
 TEST_P(KernelLevel, LargerFramesMatchTheReference) {
     const FrameGeometry geometry{173, 61, 180};
