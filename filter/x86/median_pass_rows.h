@@ -114,10 +114,11 @@ struct RowPassFrame {
     int16_t magnitude_limit;    // the vector form of median_threshold
     int16_t distance_limit;     // temporal_threshold - 1, as an unsigned lane
     int16_t* ring[kRingRows];
-    // Blocks of the row being decided with a large second difference: at
-    // most one per 8 inner columns plus the last block, 32 bits each, so
-    // they fit one scratch row of the frame's width.
-    int32_t* pending_blocks;
+    // Blocks of the row being decided with a large second difference, by
+    // their places in the ring rows (see PlaceOf): at most one per 8 inner
+    // columns plus the last block, 32 bits each, so they fit one scratch
+    // row of the frame's width.
+    uint32_t* pending_blocks;
     // Columns of the row being decided whose pixels passed every test: at
     // most one per inner column, plus room for the two that each block
     // writes ahead, 32 bits each.
@@ -145,6 +146,19 @@ const int16_t* LumasOf(const int16_t* ring_row, int32_t block) {
 template <class Ops>
 const int16_t* DiffsOf(const int16_t* ring_row, int32_t block) {
     return LumasOf<Ops>(ring_row, block) + Ops::kLanes;
+}
+
+// A block's place in a ring row: the offset of its lumas, which the pending
+// blocks are noted by, so that their tests reach the ring rows with no
+// multiplication, and their columns with a shift.
+template <class Ops>
+uint32_t PlaceOf(int32_t block) {
+    return static_cast<uint32_t>(block) * 2 * Ops::kLanes;
+}
+
+template <class Ops>
+const int16_t* DiffsAt(const int16_t* ring_row, uint32_t place) {
+    return ring_row + place + Ops::kLanes;
 }
 
 int16_t* RingRow(const RowPassFrame& pass, int32_t y) {
@@ -578,12 +592,13 @@ struct DecidedRow {
     int32_t last_block_column;
     const int16_t* last_block_lanes;
 
-    static DecidedRow Make(const RowPassFrame& pass, int32_t y) {
+    // The ring rows come from the sweep, which has two of them at hand.
+    static DecidedRow Make(const RowPassFrame& pass, int32_t y, const int16_t* above, const int16_t* centre,
+                           const int16_t* below) {
         const FrameGeometry& geometry = pass.job.geometry;
-        const int32_t d = pass.row_step;
-        return DecidedRow{RingRow(pass, y - d),
-                          RingRow(pass, y),
-                          RingRow(pass, y + d),
+        return DecidedRow{above,
+                          centre,
+                          below,
                           pass.gate ? RowOf(pass.job.prev_image, geometry, y) : nullptr,
                           pass.gate ? RowOf(pass.job.next_image, geometry, y) : nullptr,
                           Ops::Fill(AsLaneBits(kHighestPositiveLane - pass.magnitude_limit)),
@@ -598,11 +613,11 @@ struct DecidedRow {
 // alternation tests; the other bits are of no meaning. Three sign bits
 // combine in two instructions, where masks would take a comparison each.
 template <class Ops>
-[[gnu::always_inline]] inline typename Ops::Vector ImpulseLanes(const DecidedRow<Ops>& row, int32_t block) {
-    const typename Ops::Vector centre = Ops::LoadAligned(DiffsOf<Ops>(row.centre, block));
+[[gnu::always_inline]] inline typename Ops::Vector ImpulseLanes(const DecidedRow<Ops>& row, uint32_t place) {
+    const typename Ops::Vector centre = Ops::LoadAligned(DiffsAt<Ops>(row.centre, place));
     const typename Ops::Vector large = Ops::Add(Ops::Magnitude(centre), row.magnitude_bias);
-    const typename Ops::Vector above = Ops::LoadAligned(DiffsOf<Ops>(row.above, block));
-    const typename Ops::Vector below = Ops::LoadAligned(DiffsOf<Ops>(row.below, block));
+    const typename Ops::Vector above = Ops::LoadAligned(DiffsAt<Ops>(row.above, place));
+    const typename Ops::Vector below = Ops::LoadAligned(DiffsAt<Ops>(row.below, place));
     // A lane alternates exactly when the upper halves of its products with
     // the centre are both negative: a product is negative only for two
     // non-zero values of opposite signs.
@@ -610,10 +625,10 @@ template <class Ops>
 }
 
 template <class Ops>
-[[gnu::always_inline]] inline typename Ops::Vector PassGate(const DecidedRow<Ops>& row, int32_t block,
+[[gnu::always_inline]] inline typename Ops::Vector PassGate(const DecidedRow<Ops>& row, uint32_t place,
                                                             int32_t first_column, typename Ops::Vector selected) {
     const LumaMasks<Ops> masks = LumaMasks<Ops>::Make();
-    const typename Ops::Vector lumas = Ops::LoadAligned(LumasOf<Ops>(row.centre, block));
+    const typename Ops::Vector lumas = Ops::LoadAligned(row.centre + place);
     const typename Ops::Vector prev = GatherLumas<Ops>(row.prev_row + first_column, masks);
     selected = Ops::And(selected, FarFrom<Ops>(lumas, prev, row.distance_limit));
     const typename Ops::Vector next = GatherLumas<Ops>(row.next_row + first_column, masks);
@@ -623,7 +638,7 @@ template <class Ops>
 // The lanes of a block that pass every test, given those that pass the
 // impulse tests: one bit per lane, in the upper byte of the lane.
 template <class Ops, bool kGate>
-[[gnu::always_inline]] inline uint32_t SelectedLaneBits(const DecidedRow<Ops>& row, int32_t block,
+[[gnu::always_inline]] inline uint32_t SelectedLaneBits(const DecidedRow<Ops>& row, uint32_t place,
                                                         int32_t first_column, typename Ops::Vector impulses) {
     constexpr uint32_t kUpperByteOfLane = 0xaaaaaaaau;
     if constexpr (kGate) {
@@ -631,7 +646,7 @@ template <class Ops, bool kGate>
         // The neighbour frames are read only for blocks that still have a
         // lane: those reads cost more than the branch.
         if (!Ops::IsZero(selected)) {
-            selected = PassGate<Ops>(row, block, first_column, selected);
+            selected = PassGate<Ops>(row, place, first_column, selected);
         }
         return Ops::ByteMask(selected) & kUpperByteOfLane;
     }
@@ -650,13 +665,19 @@ struct ByteColumns {
     }
 };
 
-// Appends the columns of the selected lanes to the candidate list. Most
+// Unsigned, so that indexing by it needs no sign extension.
+uint32_t LowestBit(uint32_t bits) {
+    return static_cast<uint32_t>(__builtin_ctz(bits));
+}
+
+// Appends the columns of the selected lanes to the candidate list; returns
+// the new count, of the width of an address, so that it needs no widening. Most
 // blocks have none, one or two, so two are written whatever the bits say
 // and the count moves on by as many as there are: which of those it is is
 // as good as random, and a branch on it would mostly miss.
 template <class Ops>
-[[gnu::always_inline]] inline int32_t AppendCandidates(uint32_t lane_bits, int32_t first_column, int32_t* candidates,
-                                                       int32_t count) {
+[[gnu::always_inline]] inline size_t AppendCandidates(uint32_t lane_bits, int32_t first_column, int32_t* candidates,
+                                                      size_t count) {
     static constexpr ByteColumns<Ops::kLanes> kColumns{};
     // The lower byte of the last lane is never a selected bit, and names
     // the same pixel as its upper byte: with it set, the lowest bit names a
@@ -664,13 +685,13 @@ template <class Ops>
     // last lane is.
     constexpr uint32_t kNoLaneLeft = 1u << (2 * Ops::kLanes - 2);
     const uint32_t after_first = lane_bits & (lane_bits - 1);
-    candidates[count] = first_column + kColumns.pixel[__builtin_ctz(lane_bits | kNoLaneLeft)];
+    candidates[count] = first_column + kColumns.pixel[LowestBit(lane_bits | kNoLaneLeft)];
     count += lane_bits != 0 ? 1 : 0;
-    candidates[count] = first_column + kColumns.pixel[__builtin_ctz(after_first | kNoLaneLeft)];
+    candidates[count] = first_column + kColumns.pixel[LowestBit(after_first | kNoLaneLeft)];
     count += after_first != 0 ? 1 : 0;
     uint32_t rest = after_first & (after_first - 1);
     while (rest != 0) {
-        candidates[count++] = first_column + kColumns.pixel[__builtin_ctz(rest)];
+        candidates[count++] = first_column + kColumns.pixel[LowestBit(rest)];
         rest &= rest - 1;
     }
     return count;
@@ -683,27 +704,30 @@ template <class Ops>
 // same way. The last block, which overlaps the one before, is always
 // noted last; the loop over the others is left without its test.
 template <class Ops, bool kWindow3x3, bool kGate>
-[[gnu::noinline]] int64_t DecidePendingBlocks(const RowPassFrame& pass, int32_t y, int32_t count) {
-    const int32_t* const pending_blocks = pass.pending_blocks;
+[[gnu::noinline]] int64_t DecidePendingBlocks(const RowPassFrame& pass, int32_t y, const int16_t* above,
+                                              const int16_t* centre, const int16_t* below, int32_t count) {
+    const uint32_t* const pending_blocks = pass.pending_blocks;
     int32_t* const candidates = pass.candidates;
-    const DecidedRow<Ops> row = DecidedRow<Ops>::Make(pass, y);
-    const bool last_block_pending = pending_blocks[count - 1] >= row.full_blocks;
-    const int32_t full_count = last_block_pending ? count - 1 : count;
-    int32_t candidate_count = 0;
-    for (int32_t i = 0; i < full_count; ++i) {
-        const int32_t block = pending_blocks[i];
-        const int32_t first_column = 1 + block * Ops::kLanes;
+    const DecidedRow<Ops> row = DecidedRow<Ops>::Make(pass, y, above, centre, below);
+    const uint32_t last_place = PlaceOf<Ops>(row.full_blocks);
+    const bool last_block_pending = pending_blocks[count - 1] >= last_place;
+    const uint32_t* const full_end = pending_blocks + (last_block_pending ? count - 1 : count);
+    size_t count_so_far = 0;
+    for (const uint32_t* pending = pending_blocks; pending != full_end; ++pending) {
+        const uint32_t place = *pending;
+        // Column 1 + block * kLanes, the place being block * 2 * kLanes.
+        const int32_t first_column = static_cast<int32_t>(1 + place / 2);
         const uint32_t lane_bits =
-            SelectedLaneBits<Ops, kGate>(row, block, first_column, ImpulseLanes<Ops>(row, block));
-        candidate_count = AppendCandidates<Ops>(lane_bits, first_column, candidates, candidate_count);
+            SelectedLaneBits<Ops, kGate>(row, place, first_column, ImpulseLanes<Ops>(row, place));
+        count_so_far = AppendCandidates<Ops>(lane_bits, first_column, candidates, count_so_far);
     }
     if (last_block_pending) {
-        const int32_t block = row.full_blocks;
         const typename Ops::Vector impulses =
-            Ops::And(ImpulseLanes<Ops>(row, block), Ops::Load(row.last_block_lanes));
-        const uint32_t lane_bits = SelectedLaneBits<Ops, kGate>(row, block, row.last_block_column, impulses);
-        candidate_count = AppendCandidates<Ops>(lane_bits, row.last_block_column, candidates, candidate_count);
+            Ops::And(ImpulseLanes<Ops>(row, last_place), Ops::Load(row.last_block_lanes));
+        const uint32_t lane_bits = SelectedLaneBits<Ops, kGate>(row, last_place, row.last_block_column, impulses);
+        count_so_far = AppendCandidates<Ops>(lane_bits, row.last_block_column, candidates, count_so_far);
     }
+    const int32_t candidate_count = static_cast<int32_t>(count_so_far);
     const FrameGeometry& geometry = pass.job.geometry;
     const std::ptrdiff_t step = static_cast<std::ptrdiff_t>(pass.row_step) * geometry.stride;
     constexpr int32_t kWindowSize = kWindow3x3 ? kSquareWindowSize : kCrossWindowSize;
@@ -728,7 +752,7 @@ struct SweepRings {
 template <class Ops, Sweep kSweep>
 [[gnu::always_inline]] inline typename Ops::Vector SweepBlock(const SweepRings& rings, const Pixel* source, Pixel* target,
                                               int32_t block, const LumaMasks<Ops>& masks,
-                                              typename Ops::Vector magnitude_limit, int32_t* pending_blocks,
+                                              typename Ops::Vector magnitude_limit, uint32_t* pending_blocks,
                                               int32_t& pending) {
     const typename Ops::Vector bottom = CopyAndGatherLumas<Ops>(source, target, masks);
     Ops::StoreAligned(LumasOf<Ops>(rings.bottom, block), bottom);
@@ -742,7 +766,7 @@ template <class Ops, Sweep kSweep>
         Ops::StoreAligned(DiffsOf<Ops>(rings.middle, block), newest);
     }
     if constexpr (kSweep == Sweep::kDifferenceDecide) {
-        pending_blocks[pending] = block;
+        pending_blocks[pending] = PlaceOf<Ops>(block);
         pending += AnyLargeDifference<Ops>(DiffsOf<Ops>(rings.top, block), magnitude_limit) ? 1 : 0;
     }
     return newest;
@@ -818,7 +842,7 @@ int64_t SweepRow(const RowPassFrame& pass, int32_t row, BlockWork& work) {
     const LumaMasks<Ops> masks = LumaMasks<Ops>::Make();
     // Locals, not reads of `pass`: the stores of the loop could otherwise
     // alias them, and the 32-bit build has few registers to spare.
-    int32_t* const pending_blocks = pass.pending_blocks;
+    uint32_t* const pending_blocks = pass.pending_blocks;
     const int32_t full_blocks = pass.full_blocks;
     int32_t pending = 0;
     const Pixel* block_source = source + 1;
@@ -847,10 +871,13 @@ int64_t SweepRow(const RowPassFrame& pass, int32_t row, BlockWork& work) {
     if (pending == 0) {
         return 0;
     }
+    // The row decided is the sweep's top one, and the row below it the
+    // sweep's middle one.
+    const int16_t* const above = RingRow(pass, row - 3 * d + kRingRows);
     if (pass.gate) {
-        return DecidePendingBlocks<Ops, kWindow3x3, true>(pass, row - 2 * d, pending);
+        return DecidePendingBlocks<Ops, kWindow3x3, true>(pass, row - 2 * d, above, rings.top, rings.middle, pending);
     }
-    return DecidePendingBlocks<Ops, kWindow3x3, false>(pass, row - 2 * d, pending);
+    return DecidePendingBlocks<Ops, kWindow3x3, false>(pass, row - 2 * d, above, rings.top, rings.middle, pending);
 }
 
 template <class Ops, Sweep kSweep, bool kWindow3x3>
@@ -894,7 +921,7 @@ RowPassFrame ResolvePass(const MedianPassJob& job, int32_t row_step, bool gate) 
     for (int32_t slot = 0; slot < kRingRows; ++slot) {
         pass.ring[slot] = scratch + slot * kScratchRowsPerRingRow * job.buffers->row_scratch_pitch;
     }
-    pass.pending_blocks = reinterpret_cast<int32_t*>(scratch + kPendingRow * job.buffers->row_scratch_pitch);
+    pass.pending_blocks = reinterpret_cast<uint32_t*>(scratch + kPendingRow * job.buffers->row_scratch_pitch);
     pass.candidates = reinterpret_cast<int32_t*>(scratch + kCandidateRow * job.buffers->row_scratch_pitch);
     // The last block ends at column width - 2; its first pixels belong to
     // the full block before it.
