@@ -120,7 +120,7 @@ struct RowPassFrame {
     // row of the frame's width.
     uint32_t* pending_blocks;
     // Columns of the row being decided whose pixels passed every test: at
-    // most one per inner column, plus room for the two that each block
+    // most one per inner column, plus room for the one that each block
     // writes ahead, 32 bits each.
     int32_t* candidates;
     // -1 in the lanes of the last block whose pixels no earlier block holds.
@@ -671,10 +671,12 @@ uint32_t LowestBit(uint32_t bits) {
 }
 
 // Appends the columns of the selected lanes to the candidate list; returns
-// the new count, of the width of an address, so that it needs no widening. Most
-// blocks have none, one or two, so two are written whatever the bits say
-// and the count moves on by as many as there are: which of those it is is
-// as good as random, and a branch on it would mostly miss.
+// the new count, of the width of an address, so that it needs no widening.
+// More than nine pending blocks in ten of real content have no lane or
+// one, and which of the two is as good as random: one column is written
+// whatever the bits say and the count moves on by as many as there are,
+// without a branch. The loop for the others is seldom entered; a second
+// column written ahead the same way cost more than the loop's misses.
 template <class Ops>
 [[gnu::always_inline]] inline size_t AppendCandidates(uint32_t lane_bits, int32_t first_column, int32_t* candidates,
                                                       size_t count) {
@@ -684,12 +686,9 @@ template <class Ops>
     // real lane even when no lane is left, and the right one when only the
     // last lane is.
     constexpr uint32_t kNoLaneLeft = 1u << (2 * Ops::kLanes - 2);
-    const uint32_t after_first = lane_bits & (lane_bits - 1);
     candidates[count] = first_column + kColumns.pixel[LowestBit(lane_bits | kNoLaneLeft)];
     count += lane_bits != 0 ? 1 : 0;
-    candidates[count] = first_column + kColumns.pixel[LowestBit(after_first | kNoLaneLeft)];
-    count += after_first != 0 ? 1 : 0;
-    uint32_t rest = after_first & (after_first - 1);
+    uint32_t rest = lane_bits & (lane_bits - 1);
     while (rest != 0) {
         candidates[count++] = first_column + kColumns.pixel[LowestBit(rest)];
         rest &= rest - 1;
