@@ -10,19 +10,15 @@ namespace medianfilter::host::x86 {
 namespace {
 
 // Encoding of 8-bit 4:2:x samples by blocks of sixteen columns over the one
-// or two pixel rows of a chroma row: one comparison of the block's pixels
-// passes over a block the filter left alone, the common case; in any other
-// block every luma sample, and every chroma sample if a colour difference
-// changed, is encoded again in 16-bit lanes. Where the filter kept a pixel
-// that gives its own sample back, since at this depth every sample comes
-// back from its filter value, so no sample needs a mark of its own.
+// or two pixel rows of a chroma row, every sample of a block again from the
+// result in 16-bit lanes, as EncodeChromaRow describes: since at this depth
+// every sample comes back from its filter value, a pixel the filter kept
+// gives its own luma sample back, and a chroma sample whose pixels all kept
+// their colour difference averages equal values, which gives it back too.
 constexpr int32_t kBlockPixels = kBlockComponentPixels;
-constexpr int32_t kVectors = 3;  // sixteen pixels of 6 bytes are 3 x 32 bytes
-constexpr int32_t kVectorWords = 16;
 constexpr int32_t kLumaWhiteShift = 12;
 constexpr int32_t kChromaExtentShift = 11;
 constexpr int32_t kProductShift = 15;  // of the rounding multiply
-constexpr uint32_t kAllBytes = 0xFFFFFFFFU;
 constexpr int kLowHalvesFirst = 0xD8;  // 64-bit blocks 0, 2, 1, 3
 
 // Filter values in words to samples in words, SampleFromFilter without the
@@ -48,41 +44,10 @@ private:
     __m256i origin_;
 };
 
-// The bits of a byte mask of each vector that fall on luma words.
-constexpr std::array<uint32_t, kVectors> MakeLumaBits() {
-    std::array<uint32_t, kVectors> bits{};
-    for (int32_t vector = 0; vector < kVectors; ++vector) {
-        for (int32_t byte = 0; byte < 2 * kVectorWords; ++byte) {
-            if ((vector * kVectorWords + byte / 2) % kComponents == 0) {
-                bits[vector] |= 1U << byte;
-            }
-        }
-    }
-    return bits;
-}
-
-constexpr std::array<uint32_t, kVectors> kLumaBits = MakeLumaBits();
-
-// Where decoding and the result agree over every row of a block: the
-// byte masks of equal words of each vector.
-struct BlockEquality {
-    uint32_t first, middle, last;
-
-    bool Everywhere() const { return (first & middle & last) == kAllBytes; }
-    bool InChroma() const {
-        return ((first | kLumaBits[0]) & (middle | kLumaBits[1]) & (last | kLumaBits[2])) == kAllBytes;
-    }
-};
-
-// The three vectors of one pixel row of a block, loaded once for the
-// comparison and the encoding both.
-struct RowVectors {
-    __m256i first, middle, last;
-};
-
-[[gnu::always_inline]] inline RowVectors LoadRow(const Pixel* pixels) {
+// The sixteen pixels of one row of a block from pixels on, by lanes.
+[[gnu::always_inline]] inline LanePixels LoadByLanes(const Pixel* pixels) {
     const auto* vectors = reinterpret_cast<const __m256i*>(pixels);
-    return RowVectors{_mm256_loadu_si256(vectors), _mm256_loadu_si256(vectors + 1), _mm256_loadu_si256(vectors + 2)};
+    return ByLanes(_mm256_loadu_si256(vectors), _mm256_loadu_si256(vectors + 1), _mm256_loadu_si256(vectors + 2));
 }
 
 // The blocks of a chroma row of kRows pixel rows, with every constant in a
@@ -99,44 +64,17 @@ public:
 
     // The block of sixteen columns from the pointers on; rows are width
     // pixels (and samples) apart.
-    [[gnu::always_inline]] void Encode(const Pixel* decoded, const Pixel* result, int32_t width, uint8_t* luma_row,
-                                       uint8_t* cb_samples, uint8_t* cr_samples) const {
-        std::array<RowVectors, kRows> rows;
-        for (int32_t row = 0; row < kRows; ++row) {
-            rows[row] = LoadRow(result + static_cast<std::ptrdiff_t>(row) * width);
-        }
-        const BlockEquality equal = Compare(decoded, rows, width);
-        if (equal.Everywhere()) {
-            return;
-        }
+    [[gnu::always_inline]] void Encode(const Pixel* result, int32_t width, uint8_t* luma_row, uint8_t* cb_samples,
+                                       uint8_t* cr_samples) const {
         std::array<LanePixels, kRows> lanes;
         for (int32_t row = 0; row < kRows; ++row) {
-            lanes[row] = ByLanes(rows[row].first, rows[row].middle, rows[row].last);
+            lanes[row] = LoadByLanes(result + static_cast<std::ptrdiff_t>(row) * width);
         }
         EncodeLuma(lanes, width, luma_row);
-        if (!equal.InChroma()) {
-            EncodeChroma(lanes, cb_samples, cr_samples);
-        }
+        EncodeChroma(lanes, cb_samples, cr_samples);
     }
 
 private:
-    [[gnu::always_inline]] static BlockEquality Compare(const Pixel* decoded, const std::array<RowVectors, kRows>& rows,
-                                                        int32_t width) {
-        const RowVectors before = LoadRow(decoded);
-        __m256i first = _mm256_cmpeq_epi16(before.first, rows[0].first);
-        __m256i middle = _mm256_cmpeq_epi16(before.middle, rows[0].middle);
-        __m256i last = _mm256_cmpeq_epi16(before.last, rows[0].last);
-        if constexpr (kRows == 2) {
-            const RowVectors below = LoadRow(decoded + width);
-            first = _mm256_and_si256(first, _mm256_cmpeq_epi16(below.first, rows[1].first));
-            middle = _mm256_and_si256(middle, _mm256_cmpeq_epi16(below.middle, rows[1].middle));
-            last = _mm256_and_si256(last, _mm256_cmpeq_epi16(below.last, rows[1].last));
-        }
-        return BlockEquality{static_cast<uint32_t>(_mm256_movemask_epi8(first)),
-                             static_cast<uint32_t>(_mm256_movemask_epi8(middle)),
-                             static_cast<uint32_t>(_mm256_movemask_epi8(last))};
-    }
-
     // The sixteen luma samples of each pixel row, packed together.
     [[gnu::always_inline]] void EncodeLuma(const std::array<LanePixels, kRows>& lanes, int32_t width,
                                            uint8_t* luma_row) const {
@@ -186,47 +124,22 @@ private:
 
 // The whole blocks of a chroma row; returns the first column after them.
 template <int32_t kRows>
-int32_t EncodeBlocks(const Pixel* decoded, const Pixel* result, int32_t width, const SampleScale& luma,
-                     const SampleScale& chroma, uint8_t* first_luma_row, uint8_t* cb_row, uint8_t* cr_row) {
+int32_t EncodeBlocks(const Pixel* result, int32_t width, const SampleScale& luma, const SampleScale& chroma,
+                     uint8_t* first_luma_row, uint8_t* cb_row, uint8_t* cr_row) {
     const BlockEncoder<kRows> encoder(luma, chroma);
     int32_t x = 0;
     for (; x + kBlockPixels <= width; x += kBlockPixels) {
-        encoder.Encode(decoded + x, result + x, width, first_luma_row + x, cb_row + x / 2, cr_row + x / 2);
+        encoder.Encode(result + x, width, first_luma_row + x, cb_row + x / 2, cr_row + x / 2);
     }
     return x;
 }
 
-// The columns from x on, fewer than a block, by the plain forms.
-void EncodeTail(const Pixel* decoded, const Pixel* result, int32_t x, int32_t rows, int32_t width,
-                const SampleScale& luma, const SampleScale& chroma, uint8_t* first_luma_row, uint8_t* cb_row,
-                uint8_t* cr_row, uint8_t* cb_marks, uint8_t* cr_marks) {
-    bool any = false;
-    for (int32_t row = 0; row < rows; ++row) {
-        const std::size_t at = static_cast<std::size_t>(row) * static_cast<std::size_t>(width);
-        any = rows::EncodeRowFrom<uint8_t>(decoded + at, result + at, x, width, luma, first_luma_row + at, cb_marks,
-                                           cr_marks) ||
-              any;
-    }
-    if (!any) {
-        return;
-    }
-    rows::AverageChromaFrom<uint8_t, 1, &Pixel::cb>(x / 2, result, rows, width, chroma, cb_marks, cb_row);
-    rows::AverageChromaFrom<uint8_t, 1, &Pixel::cr>(x / 2, result, rows, width, chroma, cr_marks, cr_row);
-    for (int32_t column = x; column < width; ++column) {
-        cb_marks[column] = 0;
-        cr_marks[column] = 0;
-    }
+void EncodeChromaRow420Avx2(const Pixel* result, int32_t rows, int32_t width, const SampleScale& luma,
+                            const SampleScale& chroma, uint8_t* first_luma_row, uint8_t* cb_row, uint8_t* cr_row) {
+    const int32_t x = rows == 2 ? EncodeBlocks<2>(result, width, luma, chroma, first_luma_row, cb_row, cr_row)
+                                : EncodeBlocks<1>(result, width, luma, chroma, first_luma_row, cb_row, cr_row);
+    rows::EncodeChromaRowFrom<uint8_t, 1>(x, result, rows, width, luma, chroma, first_luma_row, cb_row, cr_row);
 }
-
-void EncodeChromaRow420Avx2(const Pixel* decoded, const Pixel* result, int32_t rows, int32_t width,
-                            const SampleScale& luma, const SampleScale& chroma, uint8_t* first_luma_row,
-                            uint8_t* cb_row, uint8_t* cr_row, uint8_t* cb_marks, uint8_t* cr_marks) {
-    const int32_t x = rows == 2 ? EncodeBlocks<2>(decoded, result, width, luma, chroma, first_luma_row, cb_row, cr_row)
-                                : EncodeBlocks<1>(decoded, result, width, luma, chroma, first_luma_row, cb_row, cr_row);
-    EncodeTail(decoded, result, x, rows, width, luma, chroma, first_luma_row, cb_row, cr_row, cb_marks, cr_marks);
-}
-
-static_assert(kVectors * kVectorWords == kBlockPixels * kComponents, "a block's pixels fill the vectors");
 
 }  // namespace
 
