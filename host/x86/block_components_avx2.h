@@ -11,8 +11,7 @@
 // are two modulo three, each word slot holds a given component in exactly
 // one of the three vectors, so two word blends gather a component's eight
 // words of a lane and a byte shuffle puts them in pixel order. No shuffle
-// crosses a lane but the one swap, and no word is gathered by an or of
-// three shuffles.
+// crosses a lane but the one swap.
 #include <immintrin.h>
 
 #include <array>
@@ -99,7 +98,6 @@ inline __m256i LoadPixelOrder(int32_t component) {
 }
 
 static_assert(kLaneSlots % kComponents != 0, "each slot holds a component in one part only");
-static_assert(kComponents * kLaneSlots == (kBlockComponentPixels / 2) * kComponents,
-              "a lane's three parts hold eight whole pixels");
+static_assert(kLaneSlots == kBlockComponentPixels / 2, "a lane's three parts hold the words of eight whole pixels");
 
 }  // namespace medianfilter::host::x86
