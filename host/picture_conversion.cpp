@@ -81,9 +81,11 @@ public:
         }
     }
 
-    // One scan of every pixel row finds the changed pixels; a changed luma
-    // gets its sample at once, changed colour differences are marked, and a
-    // chroma sample is encoded once the last pixel row it covers is done.
+    // Where the level has a one-pass form for the layout, every sample is
+    // encoded again from the result. Otherwise one scan of every pixel row
+    // finds the changed pixels; a changed luma gets its sample at once,
+    // changed colour differences are marked, and a chroma sample is encoded
+    // once the last pixel row it covers is done.
     void Encode(const Pixel* decoded, const Pixel* result, uint8_t* samples) const {
         if (const PixelRowKernels::EncodeChromaRow encode_chroma_row = FusedEncoding()) {
             EncodeFused(encode_chroma_row, result, samples);

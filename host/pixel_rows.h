@@ -56,10 +56,10 @@ struct PixelRowKernels {
     // other): every sample of those rows is encoded again from the result,
     // each luma sample from its pixel and each chroma sample as the rounded
     // average over the pixels it covers. Where the result kept what
-    // decoding gave, that gives the input's own sample back, so the samples
-    // come out as EncodeRow on each row and then AverageChroma give them,
-    // for depths where every sample comes back from its filter value and
-    // over the samples the decoding came from: for such depths alone.
+    // decoding gave, that gives the input's own sample back, at a depth
+    // where every sample comes back from its filter value (for such depths
+    // alone) and over the samples the decoded pixels came from: the samples
+    // come out as EncodeRow on each row and then AverageChroma give them.
     // Reading only the result, with no comparison to branch on, costs less
     // than finding what changed. Indexed by bytes per sample less one and
     // by the horizontal chroma shift; null where a level has no such form.

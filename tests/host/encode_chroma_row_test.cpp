@@ -170,8 +170,8 @@ TEST_P(EncodeChromaRowKernels, EveryFilterValueEncodesAsThePlainSteps) {
 }
 
 // A lone change in one component at every column of every width up to 40
-// (each tail a block leaves), in either row: the block around it is
-// encoded again, the rest keeps its samples.
+// (each tail a block leaves), in either row: the samples over it take the
+// change, every other comes back as it was.
 TEST_P(EncodeChromaRowKernels, ALoneChangeAnywhereEncodesAsThePlainSteps) {
     for (const int32_t rows : {1, 2}) {
         for (int32_t width = 1; width <= 40; ++width) {
