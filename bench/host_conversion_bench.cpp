@@ -198,10 +198,8 @@ void RowKernelsAgainstPlain(benchmark::State& bench) {
     const auto encode_one_pass = [&] {
         for (int32_t row = 0; row < kRows; row += 2) {
             const std::size_t at = static_cast<std::size_t>(row) * kRowWidth;
-            fast.encode_chroma_row[0][1](decoded.data() + at, changed.data() + at, 2, kRowWidth, luma_scale,
-                                         chroma_scale, luma_row.data() + at, chroma_rows.data(),
-                                         chroma_rows.data() + kRowWidth / 2, chroma_marks.data(),
-                                         chroma_marks.data() + kRowWidth);
+            fast.encode_chroma_row[0][1](changed.data() + at, 2, kRowWidth, luma_scale, chroma_scale,
+                                         luma_row.data() + at, chroma_rows.data(), chroma_rows.data() + kRowWidth / 2);
         }
     };
     const bool one_pass = fast.decode_row[0][1] != nullptr && fast.encode_chroma_row[0][1] != nullptr;

@@ -81,10 +81,16 @@ public:
         }
     }
 
-    // One scan of every pixel row finds the changed pixels; a changed luma
-    // gets its sample at once, changed colour differences are marked, and a
-    // chroma sample is encoded once the last pixel row it covers is done.
+    // Where the level has a one-pass form for the layout, every sample is
+    // encoded again from the result. Otherwise one scan of every pixel row
+    // finds the changed pixels; a changed luma gets its sample at once,
+    // changed colour differences are marked, and a chroma sample is encoded
+    // once the last pixel row it covers is done.
     void Encode(const Pixel* decoded, const Pixel* result, uint8_t* samples) const {
+        if (const PixelRowKernels::EncodeChromaRow encode_chroma_row = FusedEncoding()) {
+            EncodeFused(encode_chroma_row, result, samples);
+            return;
+        }
         ChromaMarks marks(format_.width);
         if constexpr (!kChroma) {
             for (int32_t y = 0; y < format_.height; ++y) {
@@ -94,17 +100,8 @@ public:
         }
         uint8_t* cb_plane = samples + LumaPlaneBytes(format_);
         uint8_t* cr_plane = cb_plane + ChromaPlaneBytes(format_);
-        const PixelRowKernels::EncodeChromaRow encode_chroma_row = FusedEncoding();
         for (int32_t cy = 0; cy < ChromaHeight(format_); ++cy) {
             const CoveredRows covered = Covered(format_, cy);
-            if (encode_chroma_row != nullptr) {
-                const std::size_t at = Offset(covered.begin, format_.width);
-                encode_chroma_row(decoded + at, result + at, covered.end - covered.begin, format_.width,
-                                  converter_.luma_scale(), converter_.chroma_scale(),
-                                  samples + covered.begin * luma_row_bytes_, cb_plane + cy * chroma_row_bytes_,
-                                  cr_plane + cy * chroma_row_bytes_, marks.cb.data(), marks.cr.data());
-                continue;
-            }
             bool any = false;
             for (int32_t y = covered.begin; y < covered.end; ++y) {
                 any = EncodeRow(decoded, result, y, samples, marks) || any;
@@ -142,10 +139,24 @@ private:
     // The one-pass encoding of a chroma row's pixel rows, where the level
     // has one for this layout and the depth gives every sample back.
     PixelRowKernels::EncodeChromaRow FusedEncoding() const {
-        if (!converter_.keeps_every_sample()) {
+        if (!kChroma || !converter_.keeps_every_sample()) {
             return nullptr;
         }
         return converter_.rows().encode_chroma_row[sizeof(Sample) - 1][kShiftX];
+    }
+
+    // Every sample again from the result, which needs no comparison with
+    // the decoded picture: the samples are those it was decoded from.
+    void EncodeFused(PixelRowKernels::EncodeChromaRow encode_chroma_row, const Pixel* result, uint8_t* samples) const {
+        uint8_t* cb_plane = samples + LumaPlaneBytes(format_);
+        uint8_t* cr_plane = cb_plane + ChromaPlaneBytes(format_);
+        for (int32_t cy = 0; cy < ChromaHeight(format_); ++cy) {
+            const CoveredRows covered = Covered(format_, cy);
+            encode_chroma_row(result + Offset(covered.begin, format_.width), covered.end - covered.begin,
+                              format_.width, converter_.luma_scale(), converter_.chroma_scale(),
+                              samples + covered.begin * luma_row_bytes_, cb_plane + cy * chroma_row_bytes_,
+                              cr_plane + cy * chroma_row_bytes_);
+        }
     }
 
     void DecodeFused(PixelRowKernels::DecodeRow decode_row, const uint8_t* samples, Pixel* image, Pixel* copy) const {

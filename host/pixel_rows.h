@@ -53,17 +53,19 @@ struct PixelRowKernels {
 
     // Both steps at once over the pixel rows that one chroma row covers
     // (rows of them, one or two, from first_luma_row on, one after the
-    // other), as EncodeRow on each and then AverageChroma give them. A block
-    // where anything changed has all its samples encoded again, which
-    // keeps the samples of unchanged pixels only where every sample comes
-    // back from its filter value: for such depths alone. The marks (one
-    // byte per pixel) are scratch for the row's last few pixels, all zero
-    // on entry and again on return. Indexed by bytes per sample less one
-    // and by the horizontal chroma shift; null where a level has no such
-    // form.
-    using EncodeChromaRow = void (*)(const Pixel* decoded, const Pixel* result, int32_t rows, int32_t width,
-                                     const SampleScale& luma, const SampleScale& chroma, uint8_t* first_luma_row,
-                                     uint8_t* cb_row, uint8_t* cr_row, uint8_t* cb_marks, uint8_t* cr_marks);
+    // other): every sample of those rows is encoded again from the result,
+    // each luma sample from its pixel and each chroma sample as the rounded
+    // average over the pixels it covers. Where the result kept what
+    // decoding gave, that gives the input's own sample back, at a depth
+    // where every sample comes back from its filter value (for such depths
+    // alone) and over the samples the decoded pixels came from: the samples
+    // come out as EncodeRow on each row and then AverageChroma give them.
+    // Reading only the result, with no comparison to branch on, costs less
+    // than finding what changed. Indexed by bytes per sample less one and
+    // by the horizontal chroma shift; null where a level has no such form.
+    using EncodeChromaRow = void (*)(const Pixel* result, int32_t rows, int32_t width, const SampleScale& luma,
+                                     const SampleScale& chroma, uint8_t* first_luma_row, uint8_t* cb_row,
+                                     uint8_t* cr_row);
 
     static constexpr int32_t kChromaShifts = 3;  // 4:4:4, 4:2:x and 4:1:1
     static constexpr int32_t kSampleWidths = 2;  // one or two bytes
@@ -203,6 +205,38 @@ void AverageChromaFrom(int32_t from, const Pixel* first_row, int32_t rows, int32
             }
         }
         StoreSample<Sample>(chroma_row, cx, ChromaSampleFromFilter(RoundedAverage(sum, columns * rows), scale));
+    }
+}
+
+// Every sample from column from on (a multiple of 2^kShiftX) of the pixel
+// rows one chroma row covers, as EncodeChromaRow describes.
+template <typename Sample, int32_t kShiftX>
+void EncodeChromaRowFrom(int32_t from, const Pixel* result, int32_t rows, int32_t width, const SampleScale& luma,
+                         const SampleScale& chroma, uint8_t* first_luma_row, uint8_t* cb_row, uint8_t* cr_row) {
+    constexpr int32_t kFullColumns = 1 << kShiftX;
+    const auto row_pixels = static_cast<std::size_t>(width);
+    for (int32_t row = 0; row < rows; ++row) {
+        const Pixel* pixels = result + static_cast<std::size_t>(row) * row_pixels;
+        uint8_t* samples = first_luma_row + static_cast<std::size_t>(row) * row_pixels * sizeof(Sample);
+        for (int32_t x = from; x < width; ++x) {
+            StoreSample<Sample>(samples, x, LumaSampleFromFilter(pixels[x].y, luma));
+        }
+    }
+    const int32_t chroma_width = (width + kFullColumns - 1) >> kShiftX;
+    for (int32_t cx = from >> kShiftX; cx < chroma_width; ++cx) {
+        const int32_t begin = cx << kShiftX;
+        const int32_t columns = std::min(width - begin, kFullColumns);
+        int32_t cb = 0;
+        int32_t cr = 0;
+        for (int32_t row = 0; row < rows; ++row) {
+            const Pixel* pixels = result + static_cast<std::size_t>(row) * row_pixels + begin;
+            for (int32_t column = 0; column < columns; ++column) {
+                cb += pixels[column].cb;
+                cr += pixels[column].cr;
+            }
+        }
+        StoreSample<Sample>(cb_row, cx, ChromaSampleFromFilter(RoundedAverage(cb, columns * rows), chroma));
+        StoreSample<Sample>(cr_row, cx, ChromaSampleFromFilter(RoundedAverage(cr, columns * rows), chroma));
     }
 }
 

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "filter/comb_detector.h"
 #include "filter/kernels.h"
 #include "filter/work_buffers.h"
+#include "tests/support/cross_tie_frame.h"
 #include "wintest/guarded_block.h"
 
 namespace wintest {
@@ -413,6 +415,36 @@ void CheckBobCountOnly(CpuLevel level, CheckLog& log) {
                "bob count without the image: " + std::to_string(cases) + " frames as the reference" + apart);
 }
 
+// Every pattern of ties and order of a candidate's five lumas in the cross
+// windows, in both row steps: the colours show which of equal lumas won.
+void CheckCrossTies(CpuLevel level, CheckLog& log) {
+    const KernelTable table = medianfilter::SelectKernels(level);
+    const KernelTable scalar = medianfilter::ScalarKernels();
+    const medianfilter::test_support::CrossLumaRange ranges[] = {{-7000, 1000}, {INT16_MIN, 1}, {-30000, 4000}};
+    constexpr int32_t kCellsPerRow = 40;
+    const Thresholds thresholds{medianfilter::test_support::kCrossTieThreshold, 0};
+    for (const Slot& slot : kSlots) {
+        if (slot.window != medianfilter::kCrossWindow || slot.gate != medianfilter::kNoGate) {
+            continue;
+        }
+        const int32_t row_step = slot.rows == medianfilter::kFieldRows ? 2 : 1;
+        const auto frame = medianfilter::test_support::LayOutCrossTies(row_step, kCellsPerRow);
+        bool same = true;
+        int64_t replaced = 0;
+        for (const auto& range : ranges) {
+            GuardedImage source(frame.geometry);
+            medianfilter::test_support::PaintCrossTies(frame, row_step, range, source.data());
+            const PassResult expected = RunKernel(At(scalar, slot), frame.geometry, source, nullptr, nullptr, thresholds);
+            const PassResult actual = RunKernel(At(table, slot), frame.geometry, source, nullptr, nullptr, thresholds);
+            same = same && expected.target == actual.target && expected.replaced == actual.replaced;
+            replaced += expected.replaced;
+        }
+        log.Expect(same && replaced > 0, SlotName(slot) + ": every pattern of ties as the scalar kernel, " +
+                                             std::to_string(frame.cells.size()) + " crosses in each of " +
+                                             std::to_string(std::size(ranges)) + " luma ranges");
+    }
+}
+
 }  // namespace
 
 void RunKernelLevelChecks(CheckLog& log) {
@@ -425,6 +457,7 @@ void RunKernelLevelChecks(CheckLog& log) {
         log.BeginCase(name);
         CheckOwnKernels(level, log);
         CheckFrames(level, log);
+        CheckCrossTies(level, log);
         CheckCountAndPass(level, log);
         CheckBobAndPass(level, log);
         CheckBobCountOnly(level, log);

@@ -29,6 +29,7 @@
 #include "filter/kernels.h"
 #include "filter/median_pass.h"
 #include "filter/work_buffers.h"
+#include "filter/x86/cross_window_rank.h"
 
 namespace medianfilter::x86 {
 namespace {
@@ -197,17 +198,8 @@ template <int32_t kCount>
     }
 }
 
-// The lumas of a window in its fixed order, read at fixed offsets from the
-// rows above and below.
-[[gnu::always_inline]] inline void WindowLumas(const Pixel* self, std::ptrdiff_t step,
-                                                int32_t (&lumas)[kCrossWindowSize]) {
-    lumas[0] = self[-step].y;
-    lumas[1] = self[-1].y;
-    lumas[2] = self[0].y;
-    lumas[3] = self[1].y;
-    lumas[4] = self[step].y;
-}
-
+// The lumas of a 3x3 window in its fixed order, read at fixed offsets from
+// the rows above and below.
 [[gnu::always_inline]] inline void WindowLumas(const Pixel* self, std::ptrdiff_t step,
                                                 int32_t (&lumas)[kSquareWindowSize]) {
     const Pixel* const up = self - step;
@@ -251,84 +243,6 @@ template <int32_t kCount>
     return keys[kCount / 2] & kPositionMask;
 }
 
-[[gnu::always_inline]] inline void SortPair(int32_t& low, int32_t& high) {
-    const int32_t a = low;
-    const int32_t b = high;
-    low = a < b ? a : b;
-    high = a < b ? b : a;
-}
-
-int32_t Larger(int32_t a, int32_t b) {
-    return a < b ? b : a;
-}
-
-int32_t Smaller(int32_t a, int32_t b) {
-    return a < b ? a : b;
-}
-
-// The median key by the shortest known selection networks for five and
-// nine values. Each network leaves the keys below the median at fixed
-// positions and those above it at the others, so the largest key below and
-// the smallest above are the two neighbours of the median in rank: another
-// candidate shares the median luma exactly when one of them does.
-struct NetworkMedian {
-    int32_t median;
-    int32_t below;  // the largest key below the median
-    int32_t above;  // the smallest key above it
-};
-
-[[gnu::always_inline]] inline NetworkMedian MedianKey(int32_t (&p)[kCrossWindowSize]) {
-    SortPair(p[0], p[1]);
-    SortPair(p[3], p[4]);
-    SortPair(p[0], p[3]);
-    SortPair(p[1], p[4]);
-    SortPair(p[1], p[2]);
-    SortPair(p[2], p[3]);
-    SortPair(p[1], p[2]);
-    return NetworkMedian{p[2], Larger(p[0], p[1]), Smaller(p[3], p[4])};
-}
-
-[[gnu::always_inline]] inline NetworkMedian MedianKey(int32_t (&p)[kSquareWindowSize]) {
-    SortPair(p[1], p[2]);
-    SortPair(p[4], p[5]);
-    SortPair(p[7], p[8]);
-    SortPair(p[0], p[1]);
-    SortPair(p[3], p[4]);
-    SortPair(p[6], p[7]);
-    SortPair(p[1], p[2]);
-    SortPair(p[4], p[5]);
-    SortPair(p[7], p[8]);
-    SortPair(p[0], p[3]);
-    SortPair(p[5], p[8]);
-    SortPair(p[4], p[7]);
-    SortPair(p[3], p[6]);
-    SortPair(p[1], p[4]);
-    SortPair(p[2], p[5]);
-    SortPair(p[4], p[7]);
-    SortPair(p[4], p[2]);
-    SortPair(p[6], p[4]);
-    SortPair(p[4], p[2]);
-    return NetworkMedian{p[4], Larger(Larger(p[0], p[1]), Larger(p[3], p[6])),
-                         Smaller(Smaller(p[2], p[5]), Smaller(p[7], p[8]))};
-}
-
-// The window position the exchange ranking puts in the middle. Any ranking
-// finds the median luma; only when another candidate shares it does the
-// order of the exchanges decide which one wins, and then they are replayed.
-template <int32_t kCount>
-[[gnu::always_inline]] inline int32_t MiddlePosition(const Pixel* self, std::ptrdiff_t step) {
-    int32_t lumas[kCount];
-    WindowLumas(self, step, lumas);
-    int32_t keys[kCount];
-    MakeKeys(lumas, keys);
-    const NetworkMedian ranked = MedianKey(keys);
-    const int32_t median_luma = LumaOfKey(ranked.median);
-    if (LumaOfKey(ranked.below) == median_luma || LumaOfKey(ranked.above) == median_luma) {
-        return ExchangeRankedMiddle<kCount>(self, step);
-    }
-    return ranked.median & kPositionMask;
-}
-
 // A window as pixel offsets from its centre in the window's fixed order,
 // for the row step and stride of one pass.
 template <int32_t kCount>
@@ -336,22 +250,9 @@ struct WindowOffsets {
     std::ptrdiff_t at[kCount];
 };
 
-WindowOffsets<kCrossWindowSize> CrossWindow(std::ptrdiff_t step) {
-    return WindowOffsets<kCrossWindowSize>{{-step, -1, 0, 1, step}};
-}
-
 WindowOffsets<kSquareWindowSize> SquareWindow(std::ptrdiff_t step) {
     return WindowOffsets<kSquareWindowSize>{
         {-step - 1, -step, -step + 1, -1, 0, 1, step - 1, step, step + 1}};
-}
-
-template <bool kWindow3x3>
-auto WindowOf(std::ptrdiff_t step) {
-    if constexpr (kWindow3x3) {
-        return SquareWindow(step);
-    } else {
-        return CrossWindow(step);
-    }
 }
 
 template <class Ops>
@@ -361,19 +262,8 @@ template <class Ops>
     high = Ops::Max(a, high);
 }
 
-// The median of each lane by the shortest known selection networks for
-// five and nine values.
-template <class Ops>
-[[gnu::always_inline]] inline typename Ops::Vector MedianLanes(typename Ops::Vector (&p)[kCrossWindowSize]) {
-    SortLanes<Ops>(p[0], p[1]);
-    SortLanes<Ops>(p[3], p[4]);
-    SortLanes<Ops>(p[0], p[3]);
-    SortLanes<Ops>(p[1], p[4]);
-    SortLanes<Ops>(p[1], p[2]);
-    SortLanes<Ops>(p[2], p[3]);
-    return Ops::Max(p[1], p[2]);
-}
-
+// The median of each lane by the shortest known selection network for
+// nine values.
 template <class Ops>
 [[gnu::always_inline]] inline typename Ops::Vector MedianLanes(typename Ops::Vector (&p)[kSquareWindowSize]) {
     SortLanes<Ops>(p[1], p[2]);
@@ -440,22 +330,6 @@ struct CandidateRun {
     }
 };
 
-// Writes the window's middle candidate over the pixel's copy; returns
-// whether it is another pixel.
-template <int32_t kCount>
-[[gnu::always_inline]] inline bool ReplacePixel(const WindowOffsets<kCount>& window, std::ptrdiff_t step,
-                                                const Pixel* self, Pixel* target) {
-    const int32_t middle = MiddlePosition<kCount>(self, step);
-    // Written either way: the pixel's own copy is already there, and a
-    // branch on it would be as good as random.
-    *target = self[window.at[middle]];
-    return middle != kCount / 2;
-}
-
-// Rows with at least this many vectors' worth of candidates rank them in
-// runs.
-constexpr int32_t kRunsFrom = 2;
-
 // Ranks one run of candidates, in_run of them, and writes their middle
 // pixels. The lanes past a part-filled run's end rank whatever they held
 // before, and their results are not used.
@@ -484,35 +358,28 @@ template <class Ops, int32_t kCount>
 }
 
 // Ranks the candidates of row y and writes each one's middle pixel over
-// its copy; returns how many took another pixel. In a row with many
-// candidates whole vectors of them are ranked together, the rest one by
-// one: a row of real content has a vector's worth or two, and there a
-// part-filled run, or a branch on whether a run comes at all, costs more
-// than ranking together saves.
+// its copy; returns how many took another pixel. The cross ranks one
+// candidate at a time by its table; the nine-value window ranks whole
+// vectors of candidates together, and a part-filled one for the rest: one
+// by one, it costs more even than ranking lanes that are not used.
 template <class Ops, int32_t kCount>
 [[gnu::always_inline]] inline int32_t ReplaceCandidates(const Pixel* source, Pixel* target, std::ptrdiff_t step,
                                                         const int32_t* candidates, int32_t count) {
-    const WindowOffsets<kCount> window = WindowOf<kCount == kSquareWindowSize>(step);
-    // The nine-value window costs enough one by one that even a part-filled
-    // run pays; five values pay only in rows of many candidates.
-    constexpr bool kPartRuns = kCount == kSquareWindowSize;
-    int32_t replaced = 0;
-    int32_t first = 0;
-    if (kPartRuns || count >= kRunsFrom * Ops::kLanes) {
+    if constexpr (kCount == kCrossWindowSize) {
+        return ReplaceCrossCandidates(source, target, step, candidates, count);
+    } else {
+        const WindowOffsets<kCount> window = SquareWindow(step);
         CandidateRun<Ops, kCount> run{};
+        int32_t replaced = 0;
+        int32_t first = 0;
         for (; first + Ops::kLanes <= count; first += Ops::kLanes) {
             replaced += ReplaceRun(run, source, target, step, window, candidates + first, Ops::kLanes);
         }
-        if (kPartRuns && first < count) {
+        if (first < count) {
             replaced += ReplaceRun(run, source, target, step, window, candidates + first, count - first);
-            first = count;
         }
+        return replaced;
     }
-    for (; first < count; ++first) {
-        const int32_t x = candidates[first];
-        replaced += ReplacePixel(window, step, source + x, target + x) ? 1 : 0;
-    }
-    return replaced;
 }
 
 template <class Ops>

@@ -123,25 +123,19 @@ protected:
         return expected;
     }
 
-    // The kernel over copies of the row in guarded buffers; the marks must
-    // come back as clean as they went in.
+    // The kernel over copies of the row in guarded buffers. It reads only
+    // the result: that it keeps the samples of unchanged pixels rests on
+    // the samples being those the decoded row came from, as Decoded makes
+    // them.
     ChromaRow Encoded(const ChromaRow& row) const {
-        GuardedBytes decoded(BytesOf(row.decoded)), result(BytesOf(row.result)), luma(BytesOf(row.luma));
+        GuardedBytes result(BytesOf(row.result)), luma(BytesOf(row.luma));
         GuardedBytes cb(BytesOf(row.cb)), cr(BytesOf(row.cr));
-        GuardedBytes cb_marks(static_cast<std::size_t>(row.width)), cr_marks(cb_marks.size());
-        std::memset(cb_marks.data(), 0, cb_marks.size());
-        std::memset(cr_marks.data(), 0, cr_marks.size());
-        Kernel()(Guarded(decoded, row.decoded), Guarded(result, row.result), row.rows, row.width,
-                 converter_.luma_scale(), converter_.chroma_scale(), Guarded(luma, row.luma), Guarded(cb, row.cb),
-                 Guarded(cr, row.cr), cb_marks.data(), cr_marks.data());
+        Kernel()(Guarded(result, row.result), row.rows, row.width, converter_.luma_scale(), converter_.chroma_scale(),
+                 Guarded(luma, row.luma), Guarded(cb, row.cb), Guarded(cr, row.cr));
         ChromaRow encoded = row;
         std::memcpy(encoded.luma.data(), luma.data(), luma.size());
         std::memcpy(encoded.cb.data(), cb.data(), cb.size());
         std::memcpy(encoded.cr.data(), cr.data(), cr.size());
-        for (std::size_t x = 0; x < cb_marks.size(); ++x) {
-            EXPECT_EQ(cb_marks.data()[x], 0) << "a cb mark left at " << x;
-            EXPECT_EQ(cr_marks.data()[x], 0) << "a cr mark left at " << x;
-        }
         return encoded;
     }
 
@@ -176,8 +170,8 @@ TEST_P(EncodeChromaRowKernels, EveryFilterValueEncodesAsThePlainSteps) {
 }
 
 // A lone change in one component at every column of every width up to 40
-// (each tail a block leaves), in either row: the block around it is
-// encoded again, the rest keeps its samples.
+// (each tail a block leaves), in either row: the samples over it take the
+// change, every other comes back as it was.
 TEST_P(EncodeChromaRowKernels, ALoneChangeAnywhereEncodesAsThePlainSteps) {
     for (const int32_t rows : {1, 2}) {
         for (int32_t width = 1; width <= 40; ++width) {
