@@ -5,11 +5,10 @@
 // Included by the file of each instruction set after its lanes header;
 // everything here has internal linkage.
 //
-// Each row's lumas are gathered once, each second difference and each
-// alternation test of three rows is worked out once, all kept in rings of
-// scratch rows, and the run test of five rows reads them back, in one sweep
-// per row. The results equal the column-wise reference bit for bit, map
-// included.
+// Each row's lumas and each second difference are gathered and worked out
+// once, kept in rings of scratch rows, and the run test of five rows reads
+// them back, in one sweep per row, for the few blocks where a run can lie.
+// The results equal the column-wise reference bit for bit, map included.
 
 #include <cstdint>
 
@@ -50,8 +49,7 @@ typename Lanes::Vector RunAlternates(typename Lanes::Vector far_above, typename 
 // Three rows of significant differences that alternate: negative lanes where
 // all three are non-zero and the middle one's sign differs from both. A run
 // of five alternates where the triple ending at its centre and the triple
-// starting there both do, so each triple is worked out once and used again
-// two rows further down.
+// starting there both do.
 template <class Lanes>
 [[gnu::always_inline]] inline typename Lanes::Vector AlternatingTriple(typename Lanes::Vector above,
                                                                        typename Lanes::Vector centre,
@@ -59,23 +57,37 @@ template <class Lanes>
     return Lanes::And(Lanes::MultiplyHigh(above, centre), Lanes::MultiplyHigh(centre, below));
 }
 
-// The run count's rings lie in three bands of three scratch rows each. The
-// band of row n (n % 3) holds, block by block side by side, the lumas of row
-// n, the significant differences of row n - 1 and the triples ending at row
-// n - 1, so a sweep reads and writes the rings through three pointers only,
-// few enough for the 32-bit build to keep in registers.
-constexpr int32_t kBands = 3;
-constexpr int32_t kBandSlots = 3;
-static_assert(kBands * kBandSlots <= kScratchRows, "the bands must fit the work buffers' row scratch");
+// The run count's rings lie in five bands of two scratch rows each. The band
+// of row n (n % 5) holds, block by block side by side, the lumas of row n
+// and the significant differences of row n - 1, so a sweep reaches the lumas
+// and differences of one row through one pointer.
+constexpr int32_t kBands = 5;
+constexpr int32_t kBandSlots = 2;
 // Where each value of a block lies in its band, in vectors from the block's start.
 constexpr int32_t kLumaPart = 0;
 constexpr int32_t kDifferencePart = 1;
-constexpr int32_t kTriplePart = 2;
+// After the bands, a word per block and band: the lanes of the band's
+// significant differences that are not zero, one bit per byte of the
+// vector. A run needs its centre and the rows two above and below all
+// significant in one lane, which an isolated impulse never is: so a
+// progressive picture as good as never gets past a test of those three
+// words, where a test of the centre alone would go either way for a block
+// in five and the branch would miss as often. Five rows of
+// padded_width / kLanes words take at most 2.5 * padded_width bytes, within
+// two scratch rows.
+constexpr int32_t kLoudSlot = kBands * kBandSlots;
+constexpr int32_t kLoudSlots = 2;
+static_assert(kLoudSlot + kLoudSlots <= kScratchRows, "the bands must fit the work buffers' row scratch");
 
 struct RunBands {
     int16_t* now;  // the row being gathered
     const int16_t* above;
     const int16_t* two_above;
+    const int16_t* three_above;
+    const int16_t* four_above;
+    uint32_t* loud_now;  // of the differences that the band of the row being gathered holds
+    const uint32_t* loud_two_above;
+    const uint32_t* loud_four_above;
 };
 
 template <class Lanes>
@@ -84,8 +96,21 @@ int16_t* BandOfRow(const RowScan<Lanes>& scan, int32_t row) {
 }
 
 template <class Lanes>
+uint32_t* LoudWordsOfRow(const RowScan<Lanes>& scan, int32_t row) {
+    const int32_t blocks = scan.padded_width / Lanes::kLanes;
+    return reinterpret_cast<uint32_t*>(scan.Slot(kLoudSlot)) + row % kBands * blocks;
+}
+
+template <class Lanes>
 RunBands BandsForRow(const RowScan<Lanes>& scan, int32_t row) {
-    return RunBands{BandOfRow(scan, row), BandOfRow(scan, row + kBands - 1), BandOfRow(scan, row + kBands - 2)};
+    return RunBands{BandOfRow(scan, row),
+                    BandOfRow(scan, row + kBands - 1),
+                    BandOfRow(scan, row + kBands - 2),
+                    BandOfRow(scan, row + kBands - 3),
+                    BandOfRow(scan, row + kBands - 4),
+                    LoudWordsOfRow(scan, row),
+                    LoudWordsOfRow(scan, row + kBands - 2),
+                    LoudWordsOfRow(scan, row + kBands - 4)};
 }
 
 // The block of pixels from x in a band, and one of its parts.
@@ -97,80 +122,88 @@ template <class Lanes>
     return band + kBandSlots * x + part * Lanes::kLanes;
 }
 
-// Gathers the block from x of `row` into its band, and returns it with the
-// significant differences of the row above, which it stores there too.
+// What one sweep row of the run count reads besides the bands: copies the
+// loop can keep in registers.
 template <class Lanes>
-[[gnu::always_inline]] inline typename Lanes::Vector GatherIntoBand(const RowScan<Lanes>& scan, const Pixel* row,
-                                                                    const RunBands& bands, int32_t x) {
+struct RunSweep {
+    BlockGather<Lanes> blocks;
+    LevelTests<Lanes> level;
+};
+
+// Gathers the block from x of `row` into its band, and returns it with the
+// significant differences of the row above, which it stores there too with
+// their word of lanes that are not zero.
+template <class Lanes>
+[[gnu::always_inline]] inline typename Lanes::Vector GatherIntoBand(const RunSweep<Lanes>& sweep, const Pixel* row,
+                                                                    const RunBands& bands, int32_t x,
+                                                                    uint32_t& loud) {
     // GatherBlock stores at its pointer + x: the block's start in the band.
-    const auto lumas = GatherBlock(scan, row, x, BandBlock(bands.now, x) - x);
-    const auto newest = Significant<Lanes>(
-        scan.level, SecondDifference<Lanes>(Lanes::Load(BandPart<Lanes>(bands.two_above, x, kLumaPart)),
-                                            Lanes::Load(BandPart<Lanes>(bands.above, x, kLumaPart)), lumas));
+    const auto lumas = GatherBlock(sweep.blocks, row, x, BandBlock(bands.now, x) - x);
+    const auto difference = SecondDifference<Lanes>(Lanes::Load(BandPart<Lanes>(bands.two_above, x, kLumaPart)),
+                                                    Lanes::Load(BandPart<Lanes>(bands.above, x, kLumaPart)), lumas);
+    const auto beyond = BeyondLevel<Lanes>(sweep.level, difference);
+    const auto newest = Lanes::And(beyond, difference);
     Lanes::Store(BandBlock(bands.now, x) + kDifferencePart * Lanes::kLanes, newest);
+    loud = Lanes::ByteMask(beyond);
+    bands.loud_now[x / Lanes::kLanes] = loud;
     return newest;
 }
 
+// The magnitudes of the runs centred on the row two above the newest
+// differences, in the lanes where the five rows alternate, 0 elsewhere.
+template <class Lanes>
+[[gnu::always_inline]] inline typename Lanes::Vector RunMagnitudes(const RunBands& bands, int32_t x,
+                                                                   typename Lanes::Vector newest) {
+    const auto top = Lanes::Load(BandPart<Lanes>(bands.four_above, x, kDifferencePart));
+    const auto above = Lanes::Load(BandPart<Lanes>(bands.three_above, x, kDifferencePart));
+    const auto centre = Lanes::Load(BandPart<Lanes>(bands.two_above, x, kDifferencePart));
+    const auto below = Lanes::Load(BandPart<Lanes>(bands.above, x, kDifferencePart));
+    const auto keep = Lanes::SignMask(Lanes::And(AlternatingTriple<Lanes>(top, above, centre),
+                                                 AlternatingTriple<Lanes>(centre, below, newest)));
+    return Lanes::And(keep, WrappingMagnitude<Lanes>(centre));
+}
+
 // One row of the run test in the same sweep that gathers the lumas three rows
-// below it, and with them the significant differences and triples of the row
-// above those; with a map, writes the row's map values into map_row.
+// below it, and with them the significant differences of the row above
+// those; with a map, writes the row's map values into map_row.
 template <class Lanes, bool kWithMap>
-int32_t SweepRunRow(const RowScan<Lanes>& shared_scan, const Pixel* row, const RunBands& shared_bands,
-                    Pixel* map_row) {
+int32_t SweepRunRow(const RowScan<Lanes>& scan, const Pixel* row, const RunBands& shared_bands, Pixel* map_row) {
     using Vector = typename Lanes::Vector;
-    constexpr int32_t lanes = Lanes::kLanes;
-    // Local copies: the vector stores may alias anything, so fields read
-    // through references would be read again after every store.
-    const RowScan<Lanes> scan = shared_scan;
+    const RunSweep<Lanes> sweep{BlockGatherOf(scan), scan.level};
     const RunBands bands = shared_bands;
-    const Vector zero_counted = Counted<Lanes>(scan.level, Lanes::Zero());
+    const Vector zero_counted = Counted<Lanes>(sweep.level, Lanes::Zero());
     return CountAcrossRow(scan, [&](int32_t x) {
-        const Vector newest = GatherIntoBand(scan, row, bands, x);
-        int16_t* triple_out = BandBlock(bands.now, x) + kTriplePart * lanes;
-        // The run's centre: the differences stored with the row two above.
-        const Vector centre = Lanes::Load(BandPart<Lanes>(bands.two_above, x, kDifferencePart));
+        uint32_t loud = 0;
+        const Vector newest = GatherIntoBand(sweep, row, bands, x, loud);
+        const int32_t block = x / Lanes::kLanes;
         Vector counted = zero_counted;
         Vector magnitude = Lanes::Zero();
-        if (Lanes::IsZero(centre)) {
-            // Every triple through a zero centre fails.
-            Lanes::Store(triple_out, Lanes::Zero());
-        } else {
-            const Vector below = Lanes::Load(BandPart<Lanes>(bands.above, x, kDifferencePart));
-            const Vector triple_below = AlternatingTriple<Lanes>(centre, below, newest);
-            const Vector triple_above = Lanes::Load(BandPart<Lanes>(bands.two_above, x, kTriplePart));
-            Lanes::Store(triple_out, triple_below);
-            const Vector keep = Lanes::SignMask(Lanes::And(triple_above, triple_below));
-            magnitude = Lanes::And(keep, WrappingMagnitude<Lanes>(centre));
-            counted = Counted<Lanes>(scan.level, magnitude);
+        if ((loud & bands.loud_two_above[block] & bands.loud_four_above[block]) != 0) {
+            magnitude = RunMagnitudes<Lanes>(bands, x, newest);
+            counted = Counted<Lanes>(sweep.level, magnitude);
         }
         if constexpr (kWithMap) {
-            PutMapBlock(scan, map_row, x, Lanes::And(counted, magnitude));
+            PutMapBlock(sweep.blocks, map_row, x, Lanes::And(counted, magnitude));
         }
         return counted;
     });
 }
 
 // The rows gathered before any run can be tested: lumas from the first row,
-// significant differences from the third, triples from the fifth (`phase`
-// counts the rows from the first one gathered).
+// significant differences from the third (`phase` counts the rows from the
+// first one gathered).
 template <class Lanes>
 void FillBands(const RowScan<Lanes>& scan, const Pixel* row_pixels, int32_t row, int32_t phase) {
-    using Vector = typename Lanes::Vector;
     constexpr int32_t kFirstDifferenceRow = 2;
-    constexpr int32_t kFirstTripleRow = 4;
+    const RunSweep<Lanes> sweep{BlockGatherOf(scan), scan.level};
     const RunBands bands = BandsForRow(scan, row);
     for (int32_t x = 0; x < scan.padded_width; x += Lanes::kLanes) {
         if (phase < kFirstDifferenceRow) {
-            GatherBlock(scan, row_pixels, x, BandBlock(bands.now, x) - x);
+            GatherBlock(sweep.blocks, row_pixels, x, BandBlock(bands.now, x) - x);
             continue;
         }
-        const Vector newest = GatherIntoBand(scan, row_pixels, bands, x);
-        if (phase >= kFirstTripleRow) {
-            const Vector centre = Lanes::Load(BandPart<Lanes>(bands.two_above, x, kDifferencePart));
-            const Vector below = Lanes::Load(BandPart<Lanes>(bands.above, x, kDifferencePart));
-            Lanes::Store(BandBlock(bands.now, x) + kTriplePart * Lanes::kLanes,
-                         AlternatingTriple<Lanes>(centre, below, newest));
-        }
+        uint32_t loud = 0;
+        GatherIntoBand(sweep, row_pixels, bands, x, loud);
     }
 }
 
