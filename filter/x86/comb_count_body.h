@@ -60,24 +60,14 @@ template <class Lanes>
 // The run count's rings lie in five bands of two scratch rows each. The band
 // of row n (n % 5) holds, block by block side by side, the lumas of row n
 // and the significant differences of row n - 1, so a sweep reaches the lumas
-// and differences of one row through one pointer.
+// and differences of one row through one pointer: the 32-bit build has few
+// registers for them.
 constexpr int32_t kBands = 5;
 constexpr int32_t kBandSlots = 2;
+static_assert(kBands * kBandSlots <= kScratchRows, "the bands must fit the work buffers' row scratch");
 // Where each value of a block lies in its band, in vectors from the block's start.
 constexpr int32_t kLumaPart = 0;
 constexpr int32_t kDifferencePart = 1;
-// After the bands, a word per block and band: the lanes of the band's
-// significant differences that are not zero, one bit per byte of the
-// vector. A run needs its centre and the rows two above and below all
-// significant in one lane, which an isolated impulse never is: so a
-// progressive picture as good as never gets past a test of those three
-// words, where a test of the centre alone would go either way for a block
-// in five and the branch would miss as often. Five rows of
-// padded_width / kLanes words take at most 2.5 * padded_width bytes, within
-// two scratch rows.
-constexpr int32_t kLoudSlot = kBands * kBandSlots;
-constexpr int32_t kLoudSlots = 2;
-static_assert(kLoudSlot + kLoudSlots <= kScratchRows, "the bands must fit the work buffers' row scratch");
 
 struct RunBands {
     int16_t* now;  // the row being gathered
@@ -85,9 +75,6 @@ struct RunBands {
     const int16_t* two_above;
     const int16_t* three_above;
     const int16_t* four_above;
-    uint32_t* loud_now;  // of the differences that the band of the row being gathered holds
-    const uint32_t* loud_two_above;
-    const uint32_t* loud_four_above;
 };
 
 template <class Lanes>
@@ -96,21 +83,9 @@ int16_t* BandOfRow(const RowScan<Lanes>& scan, int32_t row) {
 }
 
 template <class Lanes>
-uint32_t* LoudWordsOfRow(const RowScan<Lanes>& scan, int32_t row) {
-    const int32_t blocks = scan.padded_width / Lanes::kLanes;
-    return reinterpret_cast<uint32_t*>(scan.Slot(kLoudSlot)) + row % kBands * blocks;
-}
-
-template <class Lanes>
 RunBands BandsForRow(const RowScan<Lanes>& scan, int32_t row) {
-    return RunBands{BandOfRow(scan, row),
-                    BandOfRow(scan, row + kBands - 1),
-                    BandOfRow(scan, row + kBands - 2),
-                    BandOfRow(scan, row + kBands - 3),
-                    BandOfRow(scan, row + kBands - 4),
-                    LoudWordsOfRow(scan, row),
-                    LoudWordsOfRow(scan, row + kBands - 2),
-                    LoudWordsOfRow(scan, row + kBands - 4)};
+    return RunBands{BandOfRow(scan, row), BandOfRow(scan, row + kBands - 1), BandOfRow(scan, row + kBands - 2),
+                    BandOfRow(scan, row + kBands - 3), BandOfRow(scan, row + kBands - 4)};
 }
 
 // The block of pixels from x in a band, and one of its parts.
@@ -130,23 +105,41 @@ struct RunSweep {
     LevelTests<Lanes> level;
 };
 
-// Gathers the block from x of `row` into its band, and returns it with the
-// significant differences of the row above, which it stores there too with
-// their word of lanes that are not zero.
+// The significant differences of the row above the one gathered, with the
+// lanes where they are significant.
 template <class Lanes>
-[[gnu::always_inline]] inline typename Lanes::Vector GatherIntoBand(const RunSweep<Lanes>& sweep, const Pixel* row,
-                                                                    const RunBands& bands, int32_t x,
-                                                                    uint32_t& loud) {
+struct NewestDifferences {
+    typename Lanes::Vector values;
+    typename Lanes::Vector significant;
+};
+
+// Gathers the block from x of `row` into its band, and returns the
+// significant differences of the row above, which it stores there too.
+template <class Lanes>
+[[gnu::always_inline]] inline NewestDifferences<Lanes> GatherIntoBand(const RunSweep<Lanes>& sweep,
+                                                                      const Pixel* row, const RunBands& bands,
+                                                                      int32_t x) {
     // GatherBlock stores at its pointer + x: the block's start in the band.
     const auto lumas = GatherBlock(sweep.blocks, row, x, BandBlock(bands.now, x) - x);
     const auto difference = SecondDifference<Lanes>(Lanes::Load(BandPart<Lanes>(bands.two_above, x, kLumaPart)),
                                                     Lanes::Load(BandPart<Lanes>(bands.above, x, kLumaPart)), lumas);
     const auto beyond = BeyondLevel<Lanes>(sweep.level, difference);
-    const auto newest = Lanes::And(beyond, difference);
-    Lanes::Store(BandBlock(bands.now, x) + kDifferencePart * Lanes::kLanes, newest);
-    loud = Lanes::ByteMask(beyond);
-    bands.loud_now[x / Lanes::kLanes] = loud;
-    return newest;
+    const auto values = Lanes::And(beyond, difference);
+    Lanes::Store(BandBlock(bands.now, x) + kDifferencePart * Lanes::kLanes, values);
+    return NewestDifferences<Lanes>{values, beyond};
+}
+
+// Whether a lane of the block is significant both in the run's first row
+// and in its last, the newest. An isolated impulse makes three rows in a
+// row significant, never two that far apart, so in a progressive picture a
+// block as good as never gets past this (about one in 270 of the bench
+// content's blocks of 16 lanes), where a test of the centre alone would go
+// either way for a block in five and the branch would miss as often.
+template <class Lanes>
+[[gnu::always_inline]] inline bool MayHoldRun(const RunBands& bands, int32_t x,
+                                              const NewestDifferences<Lanes>& newest) {
+    const auto first = Lanes::Load(BandPart<Lanes>(bands.four_above, x, kDifferencePart));
+    return Lanes::ByteMask(Lanes::AndNot(Lanes::Equal(first, Lanes::Zero()), newest.significant)) != 0;
 }
 
 // The magnitudes of the runs centred on the row two above the newest
@@ -154,11 +147,11 @@ template <class Lanes>
 template <class Lanes>
 [[gnu::always_inline]] inline typename Lanes::Vector RunMagnitudes(const RunBands& bands, int32_t x,
                                                                    typename Lanes::Vector newest) {
-    const auto top = Lanes::Load(BandPart<Lanes>(bands.four_above, x, kDifferencePart));
+    const auto first = Lanes::Load(BandPart<Lanes>(bands.four_above, x, kDifferencePart));
     const auto above = Lanes::Load(BandPart<Lanes>(bands.three_above, x, kDifferencePart));
     const auto centre = Lanes::Load(BandPart<Lanes>(bands.two_above, x, kDifferencePart));
     const auto below = Lanes::Load(BandPart<Lanes>(bands.above, x, kDifferencePart));
-    const auto keep = Lanes::SignMask(Lanes::And(AlternatingTriple<Lanes>(top, above, centre),
+    const auto keep = Lanes::SignMask(Lanes::And(AlternatingTriple<Lanes>(first, above, centre),
                                                  AlternatingTriple<Lanes>(centre, below, newest)));
     return Lanes::And(keep, WrappingMagnitude<Lanes>(centre));
 }
@@ -173,13 +166,11 @@ int32_t SweepRunRow(const RowScan<Lanes>& scan, const Pixel* row, const RunBands
     const RunBands bands = shared_bands;
     const Vector zero_counted = Counted<Lanes>(sweep.level, Lanes::Zero());
     return CountAcrossRow(scan, [&](int32_t x) {
-        uint32_t loud = 0;
-        const Vector newest = GatherIntoBand(sweep, row, bands, x, loud);
-        const int32_t block = x / Lanes::kLanes;
+        const NewestDifferences<Lanes> newest = GatherIntoBand(sweep, row, bands, x);
         Vector counted = zero_counted;
         Vector magnitude = Lanes::Zero();
-        if ((loud & bands.loud_two_above[block] & bands.loud_four_above[block]) != 0) {
-            magnitude = RunMagnitudes<Lanes>(bands, x, newest);
+        if (MayHoldRun(bands, x, newest)) {
+            magnitude = RunMagnitudes<Lanes>(bands, x, newest.values);
             counted = Counted<Lanes>(sweep.level, magnitude);
         }
         if constexpr (kWithMap) {
@@ -202,8 +193,7 @@ void FillBands(const RowScan<Lanes>& scan, const Pixel* row_pixels, int32_t row,
             GatherBlock(sweep.blocks, row_pixels, x, BandBlock(bands.now, x) - x);
             continue;
         }
-        uint32_t loud = 0;
-        GatherIntoBand(sweep, row_pixels, bands, x, loud);
+        GatherIntoBand(sweep, row_pixels, bands, x);
     }
 }
 
