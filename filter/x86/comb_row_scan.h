@@ -192,16 +192,7 @@ template <class Lanes>
 template <class Lanes>
 [[gnu::always_inline]] inline typename Lanes::Vector GatherBlock(const RowScan<Lanes>& scan, const Pixel* row,
                                                                  int32_t x, int16_t* lumas) {
-    constexpr int32_t lanes = Lanes::kLanes;
-    if (x < scan.whole_blocks * lanes) [[likely]] {
-        const int16_t* first = reinterpret_cast<const int16_t*>(row + x);
-        const auto gathered = CombineLumas(scan.gather, Lanes::Load(first), Lanes::Load(first + lanes),
-                                           Lanes::Load(first + 2 * lanes));
-        Lanes::Store(lumas + x, gathered);
-        return gathered;
-    }
-    GatherTail(scan, row, x, lumas);
-    return Lanes::Load(lumas + x);
+    return GatherBlock(BlockGatherOf(scan), row, x, lumas);
 }
 
 // 2 * centre - above - below, wrapping at sixteen bits like the reference.
