@@ -5,11 +5,10 @@
 // Included by the file of each instruction set after its lanes header;
 // everything here has internal linkage.
 //
-// Each row's lumas are gathered once, each second difference and each
-// alternation test of three rows is worked out once, all kept in rings of
-// scratch rows, and the run test of five rows reads them back, in one sweep
-// per row. The results equal the column-wise reference bit for bit, map
-// included.
+// Each row's lumas and each second difference are gathered and worked out
+// once, kept in rings of scratch rows, and the run test of five rows reads
+// them back, in one sweep per row, for the few blocks where a run can lie.
+// The results equal the column-wise reference bit for bit, map included.
 
 #include <cstdint>
 
@@ -50,8 +49,7 @@ typename Lanes::Vector RunAlternates(typename Lanes::Vector far_above, typename 
 // Three rows of significant differences that alternate: negative lanes where
 // all three are non-zero and the middle one's sign differs from both. A run
 // of five alternates where the triple ending at its centre and the triple
-// starting there both do, so each triple is worked out once and used again
-// two rows further down.
+// starting there both do.
 template <class Lanes>
 [[gnu::always_inline]] inline typename Lanes::Vector AlternatingTriple(typename Lanes::Vector above,
                                                                        typename Lanes::Vector centre,
@@ -59,23 +57,24 @@ template <class Lanes>
     return Lanes::And(Lanes::MultiplyHigh(above, centre), Lanes::MultiplyHigh(centre, below));
 }
 
-// The run count's rings lie in three bands of three scratch rows each. The
-// band of row n (n % 3) holds, block by block side by side, the lumas of row
-// n, the significant differences of row n - 1 and the triples ending at row
-// n - 1, so a sweep reads and writes the rings through three pointers only,
-// few enough for the 32-bit build to keep in registers.
-constexpr int32_t kBands = 3;
-constexpr int32_t kBandSlots = 3;
+// The run count's rings lie in five bands of two scratch rows each. The band
+// of row n (n % 5) holds, block by block side by side, the lumas of row n
+// and the significant differences of row n - 1, so a sweep reaches the lumas
+// and differences of one row through one pointer: the 32-bit build has few
+// registers for them.
+constexpr int32_t kBands = 5;
+constexpr int32_t kBandSlots = 2;
 static_assert(kBands * kBandSlots <= kScratchRows, "the bands must fit the work buffers' row scratch");
 // Where each value of a block lies in its band, in vectors from the block's start.
 constexpr int32_t kLumaPart = 0;
 constexpr int32_t kDifferencePart = 1;
-constexpr int32_t kTriplePart = 2;
 
 struct RunBands {
     int16_t* now;  // the row being gathered
     const int16_t* above;
     const int16_t* two_above;
+    const int16_t* three_above;
+    const int16_t* four_above;
 };
 
 template <class Lanes>
@@ -85,7 +84,8 @@ int16_t* BandOfRow(const RowScan<Lanes>& scan, int32_t row) {
 
 template <class Lanes>
 RunBands BandsForRow(const RowScan<Lanes>& scan, int32_t row) {
-    return RunBands{BandOfRow(scan, row), BandOfRow(scan, row + kBands - 1), BandOfRow(scan, row + kBands - 2)};
+    return RunBands{BandOfRow(scan, row), BandOfRow(scan, row + kBands - 1), BandOfRow(scan, row + kBands - 2),
+                    BandOfRow(scan, row + kBands - 3), BandOfRow(scan, row + kBands - 4)};
 }
 
 // The block of pixels from x in a band, and one of its parts.
@@ -97,80 +97,103 @@ template <class Lanes>
     return band + kBandSlots * x + part * Lanes::kLanes;
 }
 
-// Gathers the block from x of `row` into its band, and returns it with the
+// What one sweep row of the run count reads besides the bands: copies the
+// loop can keep in registers.
+template <class Lanes>
+struct RunSweep {
+    BlockGather<Lanes> blocks;
+    LevelTests<Lanes> level;
+};
+
+// The significant differences of the row above the one gathered, with the
+// lanes where they are significant.
+template <class Lanes>
+struct NewestDifferences {
+    typename Lanes::Vector values;
+    typename Lanes::Vector significant;
+};
+
+// Gathers the block from x of `row` into its band, and returns the
 // significant differences of the row above, which it stores there too.
 template <class Lanes>
-[[gnu::always_inline]] inline typename Lanes::Vector GatherIntoBand(const RowScan<Lanes>& scan, const Pixel* row,
-                                                                    const RunBands& bands, int32_t x) {
+[[gnu::always_inline]] inline NewestDifferences<Lanes> GatherIntoBand(const RunSweep<Lanes>& sweep,
+                                                                      const Pixel* row, const RunBands& bands,
+                                                                      int32_t x) {
     // GatherBlock stores at its pointer + x: the block's start in the band.
-    const auto lumas = GatherBlock(scan, row, x, BandBlock(bands.now, x) - x);
-    const auto newest = Significant<Lanes>(
-        scan.level, SecondDifference<Lanes>(Lanes::Load(BandPart<Lanes>(bands.two_above, x, kLumaPart)),
-                                            Lanes::Load(BandPart<Lanes>(bands.above, x, kLumaPart)), lumas));
-    Lanes::Store(BandBlock(bands.now, x) + kDifferencePart * Lanes::kLanes, newest);
-    return newest;
+    const auto lumas = GatherBlock(sweep.blocks, row, x, BandBlock(bands.now, x) - x);
+    const auto difference = SecondDifference<Lanes>(Lanes::Load(BandPart<Lanes>(bands.two_above, x, kLumaPart)),
+                                                    Lanes::Load(BandPart<Lanes>(bands.above, x, kLumaPart)), lumas);
+    const auto beyond = BeyondLevel<Lanes>(sweep.level, difference);
+    const auto values = Lanes::And(beyond, difference);
+    Lanes::Store(BandBlock(bands.now, x) + kDifferencePart * Lanes::kLanes, values);
+    return NewestDifferences<Lanes>{values, beyond};
+}
+
+// Whether a lane of the block is significant both in the run's first row
+// and in its last, the newest. An isolated impulse makes three rows in a
+// row significant, never two that far apart, so in a progressive picture a
+// block as good as never gets past this (about one in 270 of the bench
+// content's blocks of 16 lanes), where a test of the centre alone would go
+// either way for a block in five and the branch would miss as often.
+template <class Lanes>
+[[gnu::always_inline]] inline bool MayHoldRun(const RunBands& bands, int32_t x,
+                                              const NewestDifferences<Lanes>& newest) {
+    const auto first = Lanes::Load(BandPart<Lanes>(bands.four_above, x, kDifferencePart));
+    return Lanes::ByteMask(Lanes::AndNot(Lanes::Equal(first, Lanes::Zero()), newest.significant)) != 0;
+}
+
+// The magnitudes of the runs centred on the row two above the newest
+// differences, in the lanes where the five rows alternate, 0 elsewhere.
+template <class Lanes>
+[[gnu::always_inline]] inline typename Lanes::Vector RunMagnitudes(const RunBands& bands, int32_t x,
+                                                                   typename Lanes::Vector newest) {
+    const auto first = Lanes::Load(BandPart<Lanes>(bands.four_above, x, kDifferencePart));
+    const auto above = Lanes::Load(BandPart<Lanes>(bands.three_above, x, kDifferencePart));
+    const auto centre = Lanes::Load(BandPart<Lanes>(bands.two_above, x, kDifferencePart));
+    const auto below = Lanes::Load(BandPart<Lanes>(bands.above, x, kDifferencePart));
+    const auto keep = Lanes::SignMask(Lanes::And(AlternatingTriple<Lanes>(first, above, centre),
+                                                 AlternatingTriple<Lanes>(centre, below, newest)));
+    return Lanes::And(keep, WrappingMagnitude<Lanes>(centre));
 }
 
 // One row of the run test in the same sweep that gathers the lumas three rows
-// below it, and with them the significant differences and triples of the row
-// above those; with a map, writes the row's map values into map_row.
+// below it, and with them the significant differences of the row above
+// those; with a map, writes the row's map values into map_row.
 template <class Lanes, bool kWithMap>
-int32_t SweepRunRow(const RowScan<Lanes>& shared_scan, const Pixel* row, const RunBands& shared_bands,
-                    Pixel* map_row) {
+int32_t SweepRunRow(const RowScan<Lanes>& scan, const Pixel* row, const RunBands& shared_bands, Pixel* map_row) {
     using Vector = typename Lanes::Vector;
-    constexpr int32_t lanes = Lanes::kLanes;
-    // Local copies: the vector stores may alias anything, so fields read
-    // through references would be read again after every store.
-    const RowScan<Lanes> scan = shared_scan;
+    const RunSweep<Lanes> sweep{BlockGatherOf(scan), scan.level};
     const RunBands bands = shared_bands;
-    const Vector zero_counted = Counted<Lanes>(scan.level, Lanes::Zero());
+    const Vector zero_counted = Counted<Lanes>(sweep.level, Lanes::Zero());
     return CountAcrossRow(scan, [&](int32_t x) {
-        const Vector newest = GatherIntoBand(scan, row, bands, x);
-        int16_t* triple_out = BandBlock(bands.now, x) + kTriplePart * lanes;
-        // The run's centre: the differences stored with the row two above.
-        const Vector centre = Lanes::Load(BandPart<Lanes>(bands.two_above, x, kDifferencePart));
+        const NewestDifferences<Lanes> newest = GatherIntoBand(sweep, row, bands, x);
         Vector counted = zero_counted;
         Vector magnitude = Lanes::Zero();
-        if (Lanes::IsZero(centre)) {
-            // Every triple through a zero centre fails.
-            Lanes::Store(triple_out, Lanes::Zero());
-        } else {
-            const Vector below = Lanes::Load(BandPart<Lanes>(bands.above, x, kDifferencePart));
-            const Vector triple_below = AlternatingTriple<Lanes>(centre, below, newest);
-            const Vector triple_above = Lanes::Load(BandPart<Lanes>(bands.two_above, x, kTriplePart));
-            Lanes::Store(triple_out, triple_below);
-            const Vector keep = Lanes::SignMask(Lanes::And(triple_above, triple_below));
-            magnitude = Lanes::And(keep, WrappingMagnitude<Lanes>(centre));
-            counted = Counted<Lanes>(scan.level, magnitude);
+        if (MayHoldRun(bands, x, newest)) {
+            magnitude = RunMagnitudes<Lanes>(bands, x, newest.values);
+            counted = Counted<Lanes>(sweep.level, magnitude);
         }
         if constexpr (kWithMap) {
-            PutMapBlock(scan, map_row, x, Lanes::And(counted, magnitude));
+            PutMapBlock(sweep.blocks, map_row, x, Lanes::And(counted, magnitude));
         }
         return counted;
     });
 }
 
 // The rows gathered before any run can be tested: lumas from the first row,
-// significant differences from the third, triples from the fifth (`phase`
-// counts the rows from the first one gathered).
+// significant differences from the third (`phase` counts the rows from the
+// first one gathered).
 template <class Lanes>
 void FillBands(const RowScan<Lanes>& scan, const Pixel* row_pixels, int32_t row, int32_t phase) {
-    using Vector = typename Lanes::Vector;
     constexpr int32_t kFirstDifferenceRow = 2;
-    constexpr int32_t kFirstTripleRow = 4;
+    const RunSweep<Lanes> sweep{BlockGatherOf(scan), scan.level};
     const RunBands bands = BandsForRow(scan, row);
     for (int32_t x = 0; x < scan.padded_width; x += Lanes::kLanes) {
         if (phase < kFirstDifferenceRow) {
-            GatherBlock(scan, row_pixels, x, BandBlock(bands.now, x) - x);
+            GatherBlock(sweep.blocks, row_pixels, x, BandBlock(bands.now, x) - x);
             continue;
         }
-        const Vector newest = GatherIntoBand(scan, row_pixels, bands, x);
-        if (phase >= kFirstTripleRow) {
-            const Vector centre = Lanes::Load(BandPart<Lanes>(bands.two_above, x, kDifferencePart));
-            const Vector below = Lanes::Load(BandPart<Lanes>(bands.above, x, kDifferencePart));
-            Lanes::Store(BandBlock(bands.now, x) + kTriplePart * Lanes::kLanes,
-                         AlternatingTriple<Lanes>(centre, below, newest));
-        }
+        GatherIntoBand(sweep, row_pixels, bands, x);
     }
 }
 

@@ -142,31 +142,57 @@ template <class Lanes>
     }
 }
 
+// What a gather needs of a scan, for loops that keep their own copy: the
+// vector stores may alias anything, so fields read through a reference
+// would be read again after every store.
+template <class Lanes>
+struct BlockGather {
+    LumaGather<Lanes> gather;
+    int32_t whole_end;  // the end of the blocks that lie inside the width
+    int32_t width;
+};
+
+template <class Lanes>
+BlockGather<Lanes> BlockGatherOf(const RowScan<Lanes>& scan) {
+    return BlockGather<Lanes>{scan.gather, scan.whole_blocks * Lanes::kLanes, scan.geometry.width};
+}
+
 // The lumas of the partial block at the end of a row, from pixel x: one
 // pixel at a time, zeros past the width.
 template <class Lanes>
-[[gnu::noinline]] void GatherTail(const RowScan<Lanes>& scan, const Pixel* row, int32_t x, int16_t* lumas) {
+[[gnu::noinline]] void GatherTail(int32_t width, const Pixel* row, int32_t x, int16_t* lumas) {
     for (int32_t tail = x; tail < x + Lanes::kLanes; ++tail) {
-        lumas[tail] = tail < scan.geometry.width ? row[tail].y : int16_t{0};
+        lumas[tail] = tail < width ? row[tail].y : int16_t{0};
     }
+}
+
+template <class Lanes>
+void GatherTail(const RowScan<Lanes>& scan, const Pixel* row, int32_t x, int16_t* lumas) {
+    GatherTail<Lanes>(scan.geometry.width, row, x, lumas);
 }
 
 // The lumas of the block of pixels from x (a multiple of kLanes), stored
 // into the row's lumas and returned. Reads exactly the row's width pixels: a
 // vector block only where all its pixels are in use.
 template <class Lanes>
-[[gnu::always_inline]] inline typename Lanes::Vector GatherBlock(const RowScan<Lanes>& scan, const Pixel* row,
+[[gnu::always_inline]] inline typename Lanes::Vector GatherBlock(const BlockGather<Lanes>& blocks, const Pixel* row,
                                                                  int32_t x, int16_t* lumas) {
     constexpr int32_t lanes = Lanes::kLanes;
-    if (x < scan.whole_blocks * lanes) [[likely]] {
+    if (x < blocks.whole_end) [[likely]] {
         const int16_t* first = reinterpret_cast<const int16_t*>(row + x);
-        const auto gathered = CombineLumas(scan.gather, Lanes::Load(first), Lanes::Load(first + lanes),
+        const auto gathered = CombineLumas(blocks.gather, Lanes::Load(first), Lanes::Load(first + lanes),
                                            Lanes::Load(first + 2 * lanes));
         Lanes::Store(lumas + x, gathered);
         return gathered;
     }
-    GatherTail(scan, row, x, lumas);
+    GatherTail<Lanes>(blocks.width, row, x, lumas);
     return Lanes::Load(lumas + x);
+}
+
+template <class Lanes>
+[[gnu::always_inline]] inline typename Lanes::Vector GatherBlock(const RowScan<Lanes>& scan, const Pixel* row,
+                                                                 int32_t x, int16_t* lumas) {
+    return GatherBlock(BlockGatherOf(scan), row, x, lumas);
 }
 
 // 2 * centre - above - below, wrapping at sixteen bits like the reference.
@@ -188,14 +214,20 @@ typename Lanes::Vector Counted(const LevelTests<Lanes>& level, typename Lanes::V
     return Lanes::Or(Lanes::Greater(magnitude, level.counted_above), level.count_every);
 }
 
+// All-ones in the lanes whose second difference has a magnitude above the
+// level.
+template <class Lanes>
+typename Lanes::Vector BeyondLevel(const LevelTests<Lanes>& level, typename Lanes::Vector difference) {
+    return Lanes::Or(Lanes::Greater(difference, level.significant_above),
+                     Lanes::Greater(level.significant_below, difference));
+}
+
 // A second difference with its value zeroed when its magnitude is within
 // the level: the alternation test on such values then stands for the
 // magnitude tests as well, since a zero never alternates.
 template <class Lanes>
 typename Lanes::Vector Significant(const LevelTests<Lanes>& level, typename Lanes::Vector difference) {
-    const auto beyond = Lanes::Or(Lanes::Greater(difference, level.significant_above),
-                                  Lanes::Greater(level.significant_below, difference));
-    return Lanes::And(beyond, difference);
+    return Lanes::And(BeyondLevel(level, difference), difference);
 }
 
 // Sums, over the padded width, the lanes that count_block(x) marks for the
@@ -228,22 +260,28 @@ struct SweepSlots {
 // stored back unchanged. The partial block at the end of a row goes pixel by
 // pixel, so that the pixels past the width are not touched.
 template <class Lanes>
-[[gnu::always_inline]] inline void PutMapBlock(const RowScan<Lanes>& scan, Pixel* map_row, int32_t x,
+[[gnu::always_inline]] inline void PutMapBlock(const BlockGather<Lanes>& blocks, Pixel* map_row, int32_t x,
                                                typename Lanes::Vector values) {
     constexpr int32_t lanes = Lanes::kLanes;
-    if (x < scan.whole_blocks * lanes) [[likely]] {
+    if (x < blocks.whole_end) [[likely]] {
         int16_t* slots = reinterpret_cast<int16_t*>(map_row + x);
         for (int32_t vector = 0; vector < kComponents; ++vector) {
             int16_t* address = slots + vector * lanes;
-            Lanes::Store(address, Lanes::Select(scan.gather.masks[vector], values, Lanes::Load(address)));
+            Lanes::Store(address, Lanes::Select(blocks.gather.masks[vector], values, Lanes::Load(address)));
         }
         return;
     }
     int16_t tail[lanes];
     Lanes::Store(tail, values);
-    for (int32_t lane = 0; x + lane < scan.geometry.width; ++lane) {
+    for (int32_t lane = 0; x + lane < blocks.width; ++lane) {
         map_row[x + lane].y = tail[lane];
     }
+}
+
+template <class Lanes>
+[[gnu::always_inline]] inline void PutMapBlock(const RowScan<Lanes>& scan, Pixel* map_row, int32_t x,
+                                               typename Lanes::Vector values) {
+    PutMapBlock(BlockGatherOf(scan), map_row, x, values);
 }
 
 template <class Lanes>

@@ -112,24 +112,13 @@ template <class Ops>
     return Significant<Ops>(tests.level, Ops::LoadAligned(DiffsOf<Ops>(ring_row, block)));
 }
 
-// The lanes of one block of the run's centre row that count. The test is
-// skipped for a block with no lane where the centre and the rows two above
-// and below are all significant: an isolated impulse never is, so in a
-// progressive picture the branch is as good as never taken, where a test of
-// the centre alone would go either way for a block in five.
-// `newest` holds the block's second differences of the run's last row, as
-// the sweep has just computed them.
+// The lanes of one block of the run's centre row that count. `newest` holds
+// the block's second differences of the run's last row, as the sweep has
+// just computed them.
 template <class Ops>
 [[gnu::always_inline]] inline typename Ops::Vector CountBlock(const CountTests<Ops>& tests, const RunRows& run,
                                                               int32_t block, typename Ops::Vector newest) {
     using Vector = typename Ops::Vector;
-    const Vector above = Ops::Magnitude(Ops::LoadAligned(DiffsOf<Ops>(run.rows[0], block)));
-    const Vector middle = Ops::Magnitude(Ops::LoadAligned(DiffsOf<Ops>(run.rows[kRunCentre], block)));
-    const Vector below = Ops::Magnitude(newest);
-    const Vector least = Ops::MinUnsigned(Ops::MinUnsigned(above, middle), below);
-    if (Ops::IsZero(Ops::SubSaturateUnsigned(least, tests.magnitude_above))) {
-        return tests.zero_counted;
-    }
     const Vector centre = SignificantAt<Ops>(tests, run.rows[kRunCentre], block);
     const Vector keep =
         RunAlternates<Ops>(SignificantAt<Ops>(tests, run.rows[0], block), SignificantAt<Ops>(tests, run.rows[1], block),
@@ -152,22 +141,45 @@ struct RowCount {
     RunRows run;
     Vector lane_counts;
     Vector total;
+    // The blocks before the last that took the run test; the lanes of the
+    // others count only at a negative level.
+    int32_t blocks_tested;
+    int32_t blocks;
 
     static RowCount Make(const RowPassFrame& pass, const CountTests<Ops>& tests, int32_t row) {
-        return RowCount{&tests, RunRowsFor(pass, row), Ops::Zero(), Ops::Zero()};
+        return RowCount{&tests, RunRowsFor(pass, row), Ops::Zero(), Ops::Zero(), 0, pass.full_blocks};
+    }
+    // Whether a lane of the block is significant both in the run's first
+    // and in its last row. An isolated impulse makes three rows in a row
+    // significant, never two that far apart, so in a progressive picture a
+    // block as good as never gets past this (about one in 270 of the bench
+    // content's blocks of 16 lanes), where a test of the centre alone would
+    // go either way for a block in five. Two rows tell as much as three
+    // there, for less work in the sweep.
+    [[gnu::always_inline]] bool MayHoldRun(int32_t block, Vector newest) const {
+        const Vector first = Ops::Magnitude(Ops::LoadAligned(DiffsOf<Ops>(run.rows[0], block)));
+        const Vector least = Ops::MinUnsigned(first, Ops::Magnitude(newest));
+        return !Ops::IsZero(Ops::SubSaturateUnsigned(least, tests->magnitude_above));
     }
     [[gnu::always_inline]] void operator()(int32_t block, Vector newest) {
-        lane_counts = Ops::Sub(lane_counts, CountBlock<Ops>(*tests, run, block, newest));
+        if (MayHoldRun(block, newest)) {
+            lane_counts = Ops::Sub(lane_counts, CountBlock<Ops>(*tests, run, block, newest));
+            ++blocks_tested;
+        }
     }
     void Last(int32_t block, Vector newest) {
-        const Vector last = Ops::And(CountBlock<Ops>(*tests, run, block, newest), tests->last_block_lanes);
+        const Vector counted =
+            MayHoldRun(block, newest) ? CountBlock<Ops>(*tests, run, block, newest) : tests->zero_counted;
+        const Vector last = Ops::And(counted, tests->last_block_lanes);
         total = Ops::AccumulateLanes(total, Ops::Sub(Ops::Zero(), last));
     }
     void EndRun() {
         total = Ops::AccumulateLanes(total, lane_counts);
         lane_counts = Ops::Zero();
     }
-    int32_t Sum() const { return Ops::SumOf32(total); }
+    int32_t Sum() const {
+        return Ops::SumOf32(total) + (tests->level.zero_counts ? (blocks - blocks_tested) * Ops::kLanes : 0);
+    }
 };
 
 // The second differences of the frame's first and last columns, which the
