@@ -46,9 +46,10 @@ constexpr int32_t kRingRows = 5;
 constexpr int32_t kScratchRowsPerRingRow = 2;
 // One more scratch row holds the blocks of a row that need the full tests.
 constexpr int32_t kPendingRow = kScratchRowsPerRingRow * kRingRows;
-// Two more hold the columns of a row that passed every test. The fused
-// count and pass keeps its own ring in the rows after the pending one too,
-// but only once it has given its pass up, when no row is decided any more.
+// Two more hold the columns of a row that passed every test. Once the
+// fused count and pass has given its pass up, when no row is decided any
+// more, the comb kernel that counts the rest of the frame lays its own
+// bands over the ring's rows.
 constexpr int32_t kCandidateRow = kPendingRow + 1;
 constexpr int32_t kCandidateScratchRows = 2;
 static_assert(kCandidateRow + kCandidateScratchRows <= kScratchRows,
