@@ -167,6 +167,30 @@ inline bool NoneMarked(const uint8_t* eight_marks) {
     return marks == 0;
 }
 
+// One component's chroma sample cx: the rounded average over the pixels
+// it covers, of the rows from first_row on.
+template <typename Sample, int32_t kShiftX, int16_t Pixel::*kComponent>
+void StoreChromaAverage(int32_t cx, const Pixel* first_row, int32_t rows, int32_t width, const SampleScale& scale,
+                        uint8_t* chroma_row) {
+    constexpr int32_t kFullColumns = 1 << kShiftX;
+    const int32_t begin = cx << kShiftX;
+    const int32_t columns = std::min(width - begin, kFullColumns);
+    int32_t sum = 0;
+    for (int32_t row = 0; row < rows; ++row) {
+        const Pixel* pixels = first_row + static_cast<std::size_t>(row) * static_cast<std::size_t>(width) + begin;
+        if (columns == kFullColumns) {
+            for (int32_t column = 0; column < kFullColumns; ++column) {
+                sum += pixels[column].*kComponent;
+            }
+        } else {
+            for (int32_t column = 0; column < columns; ++column) {
+                sum += pixels[column].*kComponent;
+            }
+        }
+    }
+    StoreSample<Sample>(chroma_row, cx, ChromaSampleFromFilter(RoundedAverage(sum, columns * rows), scale));
+}
+
 // One component of AverageChroma, from chroma sample from on. Runs of
 // unmarked pixels, most of a row even where the filter was busy, are passed
 // over eight at a time.
@@ -191,20 +215,7 @@ void AverageChromaFrom(int32_t from, const Pixel* first_row, int32_t rows, int32
         if (marked == 0) {
             continue;
         }
-        int32_t sum = 0;
-        for (int32_t row = 0; row < rows; ++row) {
-            const Pixel* pixels = first_row + static_cast<std::size_t>(row) * static_cast<std::size_t>(width) + begin;
-            if (columns == kFullColumns) {
-                for (int32_t column = 0; column < kFullColumns; ++column) {
-                    sum += pixels[column].*kComponent;
-                }
-            } else {
-                for (int32_t column = 0; column < columns; ++column) {
-                    sum += pixels[column].*kComponent;
-                }
-            }
-        }
-        StoreSample<Sample>(chroma_row, cx, ChromaSampleFromFilter(RoundedAverage(sum, columns * rows), scale));
+        StoreChromaAverage<Sample, kShiftX, kComponent>(cx, first_row, rows, width, scale, chroma_row);
     }
 }
 
@@ -224,19 +235,8 @@ void EncodeChromaRowFrom(int32_t from, const Pixel* result, int32_t rows, int32_
     }
     const int32_t chroma_width = (width + kFullColumns - 1) >> kShiftX;
     for (int32_t cx = from >> kShiftX; cx < chroma_width; ++cx) {
-        const int32_t begin = cx << kShiftX;
-        const int32_t columns = std::min(width - begin, kFullColumns);
-        int32_t cb = 0;
-        int32_t cr = 0;
-        for (int32_t row = 0; row < rows; ++row) {
-            const Pixel* pixels = result + static_cast<std::size_t>(row) * row_pixels + begin;
-            for (int32_t column = 0; column < columns; ++column) {
-                cb += pixels[column].cb;
-                cr += pixels[column].cr;
-            }
-        }
-        StoreSample<Sample>(cb_row, cx, ChromaSampleFromFilter(RoundedAverage(cb, columns * rows), chroma));
-        StoreSample<Sample>(cr_row, cx, ChromaSampleFromFilter(RoundedAverage(cr, columns * rows), chroma));
+        StoreChromaAverage<Sample, kShiftX, &Pixel::cb>(cx, result, rows, width, chroma, cb_row);
+        StoreChromaAverage<Sample, kShiftX, &Pixel::cr>(cx, result, rows, width, chroma, cr_row);
     }
 }
 
