@@ -20,6 +20,7 @@ constexpr int32_t kLumaWhiteShift = 12;
 constexpr int32_t kChromaExtentShift = 11;
 constexpr int32_t kProductShift = 15;  // of the rounding multiply
 constexpr int kLowHalvesFirst = 0xD8;  // 64-bit blocks 0, 2, 1, 3
+constexpr LaneOrder kLumaBytesOrder = MakeBytePixelOrder(0);
 
 // Filter values in words to samples in words, SampleFromFilter without the
 // clipping, which packing to bytes does: the span over the extent, a power
@@ -69,10 +70,9 @@ public:
     BlockEncoder(const SampleScale& luma, const SampleScale& chroma)
         : luma_(luma, kLumaWhiteShift),
           chroma_(chroma, kChromaExtentShift),
-          luma_order_(LoadPixelOrder(0)),
+          luma_bytes_order_(LoadLaneOrder(kLumaBytesOrder)),
           cb_order_(LoadPixelOrder(1)),
-          cr_order_(LoadPixelOrder(2)),
-          cb_then_cr_(_mm256_setr_epi32(0, 4, 1, 5, 0, 4, 1, 5)) {}
+          cr_order_(LoadPixelOrder(2)) {}
 
     // The block of sixteen columns from the pointers on; rows are width
     // pixels (and samples) apart.
@@ -90,10 +90,13 @@ private:
     // The sixteen luma samples of each pixel row, packed together.
     [[gnu::always_inline]] void EncodeLuma(const std::array<LanePixels, kRows>& lanes, int32_t width,
                                            uint8_t* luma_row) const {
-        const __m256i top = LumaWords(ComponentWords<0>(lanes[0], luma_order_));
-        const __m256i bottom = kRows == 2 ? LumaWords(ComponentWords<0>(lanes[kRows - 1], luma_order_)) : top;
+        // The samples are taken in the order of their slots, and both rows
+        // put in pixel order at once, as bytes.
+        const __m256i top = LumaWords(ComponentSlotWords<0>(lanes[0]));
+        const __m256i bottom = kRows == 2 ? LumaWords(ComponentSlotWords<0>(lanes[kRows - 1])) : top;
+        const __m256i in_lanes = _mm256_shuffle_epi8(_mm256_packus_epi16(top, bottom), luma_bytes_order_);
         // Each lane holds eight samples of the top row, then eight of the bottom.
-        const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(top, bottom), kLowHalvesFirst);
+        const __m256i bytes = _mm256_permute4x64_epi64(in_lanes, kLowHalvesFirst);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(luma_row), _mm256_castsi256_si128(bytes));
         if constexpr (kRows == 2) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(luma_row + width), _mm256_extracti128_si256(bytes, 1));
@@ -135,19 +138,21 @@ private:
         const __m256i magnitudes =
             _mm256_srli_epi16(_mm256_add_epi16(_mm256_abs_epi16(sums), _mm256_set1_epi16(kHalf)), kRows);
         const __m256i words = chroma_.FromMagnitudes(magnitudes, sums);
-        // Each lane holds four cb and four cr samples; cb of both lanes, then cr.
+        // Each lane holds four cb and four cr samples; cb of both lanes, then
+        // cr. An extraction and an unpack bring them together in about half
+        // the latency of one 32-bit permute across the lanes.
+        const __m256i bytes = _mm256_packus_epi16(words, words);
         const __m128i in_order =
-            _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_packus_epi16(words, words), cb_then_cr_));
+            _mm_unpacklo_epi32(_mm256_castsi256_si128(bytes), _mm256_extracti128_si256(bytes, 1));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(cb_samples), in_order);
         _mm_storeh_pd(reinterpret_cast<double*>(cr_samples), _mm_castsi128_pd(in_order));
     }
 
     ByteSamples luma_;
     ByteSamples chroma_;
-    __m256i luma_order_;
+    __m256i luma_bytes_order_;
     __m256i cb_order_;
     __m256i cr_order_;
-    __m256i cb_then_cr_;  // the 32-bit blocks of cb of both lanes, then cr
 };
 
 // The whole blocks of a chroma row; returns the first column after them.
