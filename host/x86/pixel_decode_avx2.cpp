@@ -24,8 +24,9 @@ constexpr uint8_t kZeroByte = 0x80;
 
 // Where a source lane holds its samples. The lanes are built from 64-bit
 // broadcasts of eight luma bytes and from cb and cr interleaved by dwords,
-// so that a single dword blend makes each lane: the first group's luma lies
-// in the upper half of its lane, the second group's in the lower.
+// which holds the first group's chroma in the lower half of each lane and
+// the second group's in the upper: each group's luma takes the other half,
+// and a single dword blend makes each lane.
 struct LaneLayout {
     int32_t luma;
     int32_t cb;
