@@ -60,6 +60,8 @@ private:
     std::vector<int16_t> chroma_table_;
     WordDivision luma_word_{};
     WordDivision chroma_word_{};
+    HighByteDivision luma_high_byte_{};
+    HighByteDivision chroma_high_byte_{};
     bool keeps_every_sample_ = true;
     PixelRowKernels rows_;
 };
