@@ -50,7 +50,7 @@ void CheckNeighbourhood(const FrameWindow& window, const host::FrameNeighbourhoo
 
 void CheckUntouchedEncodesBack(const VideoFormat& format, const host::SampleConverter& converter,
                                const DecodedFrame& frame) {
-    const std::vector<Pixel> untouched = frame.Image();
+    const host::PixelPicture untouched = frame.Image();
     std::vector<uint8_t> samples;
     host::EncodePicture(format, converter, frame.raw().samples, frame.Image().data(), untouched.data(), samples);
     Require(samples == frame.raw().samples, "a frame left untouched encodes back to its input bit for bit");
@@ -82,7 +82,7 @@ void CheckFilteredEncoding(const VideoFormat& format, const host::SampleConverte
 void FilterAndEncode(host::FilterInstance& filter, const host::FrameNeighbourhood& neighbourhood,
                      const VideoFormat& format, const host::SampleConverter& converter) {
     const DecodedFrame& frame = *neighbourhood.current;
-    std::vector<Pixel> current = frame.Image();
+    host::PixelPicture current = frame.Image();
     std::vector<Pixel> work(current.size());
     FrameBuffers buffers{current.data(), work.data(), host::FilterGeometry(format), static_cast<int32_t>(frame.index()),
                          neighbourhood.frame_count_for_filter};

@@ -49,7 +49,7 @@ FrameFilterWorker::FilterInput FrameFilterWorker::InputFor(const DecodedFrame& i
     if (filter_.WritesItsInput()) {
         return FilterInput{input.ImageCopiedTo(current_buffer_.data()), current_buffer_.data()};
     }
-    const std::vector<Pixel>& decoded = input.Image();
+    const PixelPicture& decoded = input.Image();
     return FilterInput{decoded, const_cast<Pixel*>(decoded.data())};
 }
 
@@ -73,7 +73,7 @@ void FrameFilterWorker::Filter(const FrameNeighbourhood& frame, bool keep_result
     // A result kept for snapshots goes with the frame's own picture.
     const bool shared = keep_result || filter_.AsksForNeighbours();
     const FilterInput filter_input = shared ? InputFor(input) : OwnInputFor(input);
-    const std::vector<Pixel>& image = filter_input.decoded;
+    const PixelPicture& image = filter_input.decoded;
     FrameBuffers buffers{filter_input.current_image, work_buffer_.data(), FilterGeometry(format_),
                          static_cast<int32_t>(input.index()), frame.frame_count_for_filter};
     ClipFrameServices services(frame, writing_output_answer_);

@@ -6,6 +6,7 @@
 #include "filter/frame_report.h"
 #include "filter/work_buffers.h"
 #include "host/filter_instance.h"
+#include "host/frame_memory.h"
 #include "host/frame_window.h"
 #include "host/sample_conversion.h"
 #include "host/video_format.h"
@@ -45,7 +46,7 @@ private:
     // The decoded picture of the frame, and the buffer the filter gets as
     // its current_image: that picture itself or a copy of it.
     struct FilterInput {
-        const std::vector<Pixel>& decoded;
+        const PixelPicture& decoded;
         Pixel* current_image;
     };
 
@@ -57,9 +58,9 @@ private:
     int32_t writing_output_answer_;
     SampleConverter converter_;
     FilterInstance filter_;
-    std::vector<Pixel> current_buffer_;  // only for a filter that writes its input
-    std::vector<Pixel> own_decoded_;     // only for a filter that asks for no neighbours
-    std::vector<Pixel> work_buffer_;
+    PixelPicture current_buffer_;  // only for a filter that writes its input
+    PixelPicture own_decoded_;     // only for a filter that asks for no neighbours
+    PixelPicture work_buffer_;
 };
 
 }  // namespace medianfilter::host

@@ -61,7 +61,7 @@ void DecodedFrame::ReadSamplesIn() const {
     ReadUnreadSamples(raw_);
 }
 
-const std::vector<Pixel>& DecodedFrame::ImageCopiedTo(Pixel* target) const {
+const PixelPicture& DecodedFrame::ImageCopiedTo(Pixel* target) const {
     const std::lock_guard<std::mutex> lock(decoding_);
     if (decoded_) {
         std::copy(image_.begin(), image_.end(), target);
@@ -74,7 +74,7 @@ const std::vector<Pixel>& DecodedFrame::ImageCopiedTo(Pixel* target) const {
     return image_;
 }
 
-const std::vector<Pixel>& DecodedFrame::Image() const {
+const PixelPicture& DecodedFrame::Image() const {
     const std::lock_guard<std::mutex> lock(decoding_);
     DecodeOnce();
     return image_;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "filter/pixel.h"
+#include "host/frame_memory.h"
 #include "host/frame_range.h"
 #include "host/sample_conversion.h"
 #include "host/y4m_reader.h"
@@ -35,10 +36,10 @@ public:
     // once EncodeOverSamples ran, its samples are the output's. Throws
     // HostError, naming the frame, when the file no longer holds them.
     const RawFrame& raw() const;
-    const std::vector<Pixel>& Image() const;
+    const PixelPicture& Image() const;
     // The picture, also copied to target (width * height pixels); decoded
     // and copied row by row if nobody has asked for it yet.
-    const std::vector<Pixel>& ImageCopiedTo(Pixel* target) const;
+    const PixelPicture& ImageCopiedTo(Pixel* target) const;
 
     // Encodes the filter's result for this frame over the frame's own
     // samples, which only the decoding reads and which the output then
@@ -65,7 +66,7 @@ private:
     mutable std::mutex decoding_;
     mutable bool decoded_ = false;
     mutable bool encoded_ = false;
-    mutable std::vector<Pixel> image_;
+    mutable PixelPicture image_;
 };
 
 // A frame to filter with what the editor would hand the filter for it: the

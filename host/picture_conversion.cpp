@@ -218,16 +218,10 @@ void RequireWholeFrame(const VideoFormat& format, const std::vector<uint8_t>& sa
 
 }  // namespace
 
-void DecodePicture(const VideoFormat& format, const SampleConverter& converter, const std::vector<uint8_t>& samples,
-                   std::vector<Pixel>& image) {
-    DecodePicture(format, converter, samples, image, nullptr);
-}
-
-void DecodePicture(const VideoFormat& format, const SampleConverter& converter, const std::vector<uint8_t>& samples,
-                   std::vector<Pixel>& image, Pixel* copy) {
+void DecodePictureInto(const VideoFormat& format, const SampleConverter& converter,
+                       const std::vector<uint8_t>& samples, Pixel* image, Pixel* copy) {
     RequireWholeFrame(format, samples);
-    image.resize(static_cast<std::size_t>(format.width) * static_cast<std::size_t>(format.height));
-    WithCodec(format, converter, [&](const auto& codec) { codec.Decode(samples.data(), image.data(), copy); });
+    WithCodec(format, converter, [&](const auto& codec) { codec.Decode(samples.data(), image, copy); });
 }
 
 void EncodePicture(const VideoFormat& format, const SampleConverter& converter,

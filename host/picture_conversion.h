@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -11,15 +12,20 @@ namespace medianfilter::host {
 
 // Brings a raw frame to the filter: one Pixel per luma sample, stride equal
 // to width, chroma replicated over the pixels its sample covers; a grey
-// frame gets neutral colour. Works row by row.
-void DecodePicture(const VideoFormat& format, const SampleConverter& converter, const std::vector<uint8_t>& samples,
-                   std::vector<Pixel>& image);
+// frame gets neutral colour. Works row by row into image, which holds
+// width * height pixels. When copy is set, each row is also written there
+// while it is still in the cache, which costs less than copying the whole
+// picture afterwards.
+void DecodePictureInto(const VideoFormat& format, const SampleConverter& converter,
+                       const std::vector<uint8_t>& samples, Pixel* image, Pixel* copy = nullptr);
 
-// The same, also writing the picture to copy (width * height pixels), each
-// row while it is still in the cache, which costs less than copying the
-// whole picture afterwards.
+// The same into a picture sized to the frame.
+template <typename Allocator>
 void DecodePicture(const VideoFormat& format, const SampleConverter& converter, const std::vector<uint8_t>& samples,
-                   std::vector<Pixel>& image, Pixel* copy);
+                   std::vector<Pixel, Allocator>& image, Pixel* copy = nullptr) {
+    image.resize(static_cast<std::size_t>(format.width) * static_cast<std::size_t>(format.height));
+    DecodePictureInto(format, converter, samples, image.data(), copy);
+}
 
 // Builds the output samples from the filter's result. Wherever the result
 // still holds what decoding gave, the input's own sample is kept, so that

@@ -30,8 +30,10 @@ SampleConverter::SampleConverter(int32_t bit_depth, CpuLevel cpu_cap)
       rows_(SelectPixelRows(cpu_cap)) {
     const SampleDecoding luma = luma_decoding();
     luma_word_ = FindWordDivision(luma.origin, luma.max_sample, luma.shift, luma.divisor);
+    luma_high_byte_ = FindHighByteDivision(luma.origin, luma.max_sample, luma.shift, luma.divisor);
     const SampleDecoding chroma = chroma_decoding();
     chroma_word_ = FindWordDivision(chroma.origin, chroma.max_sample, chroma.shift, chroma.divisor);
+    chroma_high_byte_ = FindHighByteDivision(chroma.origin, chroma.max_sample, chroma.shift, chroma.divisor);
     luma_signed_words_ = SignedWordEncodingServes(luma_scale(), kFilterLumaWhite);
     chroma_signed_words_ = SignedWordEncodingServes(chroma_scale(), kFilterChromaExtent);
     for (int32_t sample = 0; sample <= max_sample_; ++sample) {
@@ -52,13 +54,13 @@ SampleConverter::SampleConverter(int32_t bit_depth, CpuLevel cpu_cap)
 SampleDecoding SampleConverter::luma_decoding() const {
     const int32_t extra_bits = bit_depth_ - kReferenceDepth;
     return SampleDecoding{luma_table_.data(), luma_black_, max_sample_, kLumaWhiteShift - extra_bits,
-                          luma_span_ >> extra_bits, luma_word_};
+                          luma_span_ >> extra_bits, luma_word_, luma_high_byte_};
 }
 
 SampleDecoding SampleConverter::chroma_decoding() const {
     const int32_t extra_bits = bit_depth_ - kReferenceDepth;
     return SampleDecoding{chroma_table_.data(), chroma_zero_, max_sample_, kChromaExtentShift - extra_bits,
-                          chroma_span_ >> extra_bits, chroma_word_};
+                          chroma_span_ >> extra_bits, chroma_word_, chroma_high_byte_};
 }
 
 WordDivision FindWordDivision(int32_t origin, int32_t max_sample, int32_t shift, int32_t divisor) {
@@ -90,6 +92,41 @@ WordDivision FindWordDivision(int32_t origin, int32_t max_sample, int32_t shift,
         }
     }
     return WordDivision{0, 0};
+}
+
+HighByteDivision FindHighByteDivision(int32_t origin, int32_t max_sample, int32_t shift, int32_t divisor) {
+    constexpr int32_t kLargestByte = 255;
+    constexpr int32_t kByteShift = 8;
+    constexpr int32_t kProductShift = 16;
+    constexpr int64_t kLargestMultiplier = 65535;
+    if (max_sample > kLargestByte || shift < 0) {
+        return HighByteDivision{0, 0, 0};
+    }
+    const auto value = [&](int64_t sample) { return DivideRounded((sample - origin) << shift, divisor); };
+    const auto product = [](int64_t sample, int64_t addend, int64_t multiplier) {
+        return (((sample << kByteShift) + addend) * multiplier) >> kProductShift;
+    };
+    // The multiplier sets the slope, within a rounding of the ideal one;
+    // the addend then shifts where each quotient steps, and sample 0 fixes
+    // the bias that every other sample must share.
+    const int64_t ideal = (int64_t{1} << (kProductShift - kByteShift + shift)) / divisor;
+    for (const int64_t multiplier : {ideal, ideal + 1, ideal - 1}) {
+        if (multiplier <= 0 || multiplier > kLargestMultiplier) {
+            continue;
+        }
+        for (int64_t addend = 0; addend <= kLargestByte; ++addend) {
+            const int64_t bias = product(0, addend, multiplier) - value(0);
+            bool exact = true;
+            for (int64_t sample = 1; sample <= max_sample && exact; ++sample) {
+                exact = product(sample, addend, multiplier) - bias == value(sample);
+            }
+            if (exact) {
+                return HighByteDivision{static_cast<int32_t>(multiplier), static_cast<int32_t>(addend),
+                                        static_cast<int32_t>(bias)};
+            }
+        }
+    }
+    return HighByteDivision{0, 0, 0};
 }
 
 }  // namespace medianfilter::host

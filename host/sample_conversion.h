@@ -62,6 +62,8 @@ private:
     std::vector<int16_t> chroma_table_;
     WordDivision luma_word_{};
     WordDivision chroma_word_{};
+    HighByteDivision luma_high_byte_{};
+    HighByteDivision chroma_high_byte_{};
     bool keeps_every_sample_ = true;
     bool luma_signed_words_ = false;
     bool chroma_signed_words_ = false;

@@ -37,10 +37,24 @@ struct WordDivision {
     int32_t pre_shift;
 };
 
+// The division of SampleDecoding for samples of one byte held in the high
+// byte of a 16-bit lane, as a byte shuffle places them for free: the value
+// is (((sample << 8) + addend) * multiplier >> 16) - bias, as the unsigned
+// high multiply of vector units computes it. That is one multiply and two
+// additions where WordDivision takes two multiplies and puts the sign back.
+// The addend stays below 256, so that it never carries out of the word. A
+// multiplier of 0 where no such form gives every sample's value, as above
+// eight bits.
+struct HighByteDivision {
+    int32_t multiplier;
+    int32_t addend;
+    int32_t bias;
+};
+
 // Samples to filter values, as a table over every sample and as the
 // division that made it: DivideRounded((sample - origin) << shift, divisor)
 // for samples clipped to max_sample. The two agree for every sample, and so
-// does word where it has a multiplier.
+// do word and high_byte where they have a multiplier.
 struct SampleDecoding {
     const int16_t* table;
     int32_t origin;
@@ -48,11 +62,16 @@ struct SampleDecoding {
     int32_t shift;
     int32_t divisor;
     WordDivision word;
+    HighByteDivision high_byte;
 };
 
 // The multiplier of WordDivision for a division, tried against every
 // sample from 0 to max_sample; none where none serves them all.
 WordDivision FindWordDivision(int32_t origin, int32_t max_sample, int32_t shift, int32_t divisor);
+
+// The constants of HighByteDivision for a division, tried against every
+// sample from 0 to max_sample; none where none serves them all.
+HighByteDivision FindHighByteDivision(int32_t origin, int32_t max_sample, int32_t shift, int32_t divisor);
 
 // A filter value as a sample, rounded to nearest (halves away from zero);
 // values beyond the sample range (the judgement display's bright combs) are

@@ -54,7 +54,7 @@ bool SnapshotMaker::Wants(int64_t frame_index) const {
 
 SnapshotMaker::Display SnapshotMaker::RenderDisplay(const FrameNeighbourhood& neighbourhood,
                                                     const FrameBuffers& filtered) {
-    const std::vector<Pixel>& input = neighbourhood.current->Image();
+    const PixelPicture& input = neighbourhood.current->Image();
     display_current_ = input;
     display_work_.resize(input.size());
     FrameBuffers frame{display_current_.data(), display_work_.data(), filtered.geometry, filtered.frame_index,

@@ -55,8 +55,8 @@ private:
     std::vector<SnapshotRequest> requests_;
     std::vector<ReservedFile> files_;  // one per request, in the same order
     std::unique_ptr<FilterInstance> display_filter_;
-    std::vector<Pixel> display_current_;
-    std::vector<Pixel> display_work_;
+    PixelPicture display_current_;
+    PixelPicture display_work_;
 };
 
 // The settings of the display run: the caller's, with the judgement and its

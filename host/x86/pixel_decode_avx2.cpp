@@ -20,31 +20,44 @@ constexpr int32_t kGroupPixels = 8;  // the pixels of one source lane
 constexpr int32_t kComponents = 3;
 constexpr int32_t kOutputVectors = 3;  // 16 pixels of 6 bytes are 3 x 32 bytes
 constexpr int32_t kWordsPerVector = 16;
-constexpr int32_t kCbByte = 8;   // where a source lane holds its four cb samples
-constexpr int32_t kCrByte = 12;  // and its four cr samples
 constexpr uint8_t kZeroByte = 0x80;
+
+// Where a source lane holds its samples. The lanes are built from 64-bit
+// broadcasts of eight luma bytes and from cb and cr interleaved by dwords,
+// which holds the first group's chroma in the lower half of each lane and
+// the second group's in the upper: each group's luma takes the other half,
+// and a single dword blend makes each lane.
+struct LaneLayout {
+    int32_t luma;
+    int32_t cb;
+    int32_t cr;
+};
+constexpr LaneLayout kFirstGroupLane{8, 0, 4};
+constexpr LaneLayout kSecondGroupLane{0, 8, 12};
 
 using VectorBytes = std::array<uint8_t, 32>;
 using VectorWords = std::array<int16_t, kWordsPerVector>;
 
-// The byte of the source lane that goes into the low byte of each output
-// word; the high bytes become zero.
-constexpr std::array<VectorBytes, kOutputVectors> MakePlacements() {
+// The byte of the source lane that goes into byte sample_byte of each
+// output word (the low one for the word division, the high one for the
+// high-byte division); the other byte becomes zero.
+constexpr std::array<VectorBytes, kOutputVectors> MakePlacements(int32_t sample_byte) {
     std::array<VectorBytes, kOutputVectors> table{};
     for (int32_t vector = 0; vector < kOutputVectors; ++vector) {
         for (int32_t slot = 0; slot < kWordsPerVector; ++slot) {
             const int32_t word = vector * kWordsPerVector + slot;
-            const int32_t in_group = (word / kComponents) % kGroupPixels;
+            const int32_t pixel = word / kComponents;
+            const int32_t in_group = pixel % kGroupPixels;
+            const LaneLayout& lane = pixel < kGroupPixels ? kFirstGroupLane : kSecondGroupLane;
             const int32_t component = word % kComponents;
-            const int32_t source = component == 0 ? in_group : (component == 1 ? kCbByte : kCrByte) + in_group / 2;
-            table[vector][2 * slot] = static_cast<uint8_t>(source);
-            table[vector][2 * slot + 1] = kZeroByte;
+            const int32_t source =
+                component == 0 ? lane.luma + in_group : (component == 1 ? lane.cb : lane.cr) + in_group / 2;
+            table[vector][2 * slot + sample_byte] = static_cast<uint8_t>(source);
+            table[vector][2 * slot + 1 - sample_byte] = kZeroByte;
         }
     }
     return table;
 }
-
-constexpr std::array<VectorBytes, kOutputVectors> kPlacements = MakePlacements();
 
 __m256i Load(const VectorBytes& bytes) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes.data()));
@@ -67,19 +80,22 @@ constexpr std::array<VectorWords, kOutputVectors> MakeLumaWords() {
 
 constexpr std::array<VectorWords, kOutputVectors> kLumaWords = MakeLumaWords();
 
-// The word division's constants for each word of one output vector: luma's
-// in the luma words, chroma's in the others.
+// A constant of luma in the luma words of one output vector, of chroma in
+// the others.
+__m256i PerComponent(int32_t vector, int32_t luma_value, int32_t chroma_value) {
+    return _mm256_blendv_epi8(_mm256_set1_epi16(static_cast<int16_t>(chroma_value)),
+                              _mm256_set1_epi16(static_cast<int16_t>(luma_value)), Load(kLumaWords[vector]));
+}
+
+// The word division's constants for one output vector, with the samples
+// in the low byte of their words.
 struct WordConstants {
-    WordConstants(int32_t vector, const SampleDecoding& luma, const SampleDecoding& chroma) {
-        const __m256i luma_words = Load(kLumaWords[vector]);
-        const auto pick = [&](int32_t luma_value, int32_t chroma_value) {
-            return _mm256_blendv_epi8(_mm256_set1_epi16(static_cast<int16_t>(chroma_value)),
-                                      _mm256_set1_epi16(static_cast<int16_t>(luma_value)), luma_words);
-        };
-        origin = pick(luma.origin, chroma.origin);
-        pre_scale = pick(1 << luma.word.pre_shift, 1 << chroma.word.pre_shift);
-        multiplier = pick(luma.word.multiplier, chroma.word.multiplier);
-    }
+    static constexpr int32_t kSampleByte = 0;
+
+    WordConstants(int32_t vector, const SampleDecoding& luma, const SampleDecoding& chroma)
+        : origin(PerComponent(vector, luma.origin, chroma.origin)),
+          pre_scale(PerComponent(vector, 1 << luma.word.pre_shift, 1 << chroma.word.pre_shift)),
+          multiplier(PerComponent(vector, luma.word.multiplier, chroma.word.multiplier)) {}
 
     // Samples held in these words to their filter values, as DecodeWords
     // divides them.
@@ -94,11 +110,26 @@ struct WordConstants {
     __m256i multiplier;
 };
 
-int32_t LoadFour(const uint8_t* at) {
-    int32_t four;
-    std::memcpy(&four, at, sizeof(four));
-    return four;
-}
+// The high-byte division's constants for one output vector, with the
+// samples in the high byte of their words.
+struct HighByteConstants {
+    static constexpr int32_t kSampleByte = 1;
+
+    HighByteConstants(int32_t vector, const SampleDecoding& luma, const SampleDecoding& chroma)
+        : addend(PerComponent(vector, luma.high_byte.addend, chroma.high_byte.addend)),
+          multiplier(PerComponent(vector, luma.high_byte.multiplier, chroma.high_byte.multiplier)),
+          bias(PerComponent(vector, luma.high_byte.bias, chroma.high_byte.bias)) {}
+
+    // The multiplier and the product are unsigned; the bias brings the
+    // product to the signed value, modulo 2^16 as the value fits a word.
+    __m256i Values(__m256i samples) const {
+        return _mm256_sub_epi16(_mm256_mulhi_epu16(_mm256_add_epi16(samples, addend), multiplier), bias);
+    }
+
+    __m256i addend;
+    __m256i multiplier;
+    __m256i bias;
+};
 
 int64_t LoadEight(const uint8_t* at) {
     int64_t eight;
@@ -106,38 +137,62 @@ int64_t LoadEight(const uint8_t* at) {
     return eight;
 }
 
-// The samples of eight pixels from pixel x on, in both lanes: eight luma
-// bytes, then four cb and four cr. Reads no byte beyond those samples.
-__m256i SourceLane(const uint8_t* luma_row, const uint8_t* cb_row, const uint8_t* cr_row, int32_t x) {
-    constexpr int kCbDword = 0x44;  // dword 2 of each lane
-    constexpr int kCrDword = 0x88;  // dword 3 of each lane
-    const __m256i luma = _mm256_set1_epi64x(LoadEight(luma_row + x));
-    const __m256i with_cb = _mm256_blend_epi32(luma, _mm256_set1_epi32(LoadFour(cb_row + x / 2)), kCbDword);
-    return _mm256_blend_epi32(with_cb, _mm256_set1_epi32(LoadFour(cr_row + x / 2)), kCrDword);
-}
+// The source vectors of one step from pixel x on, laid out as LaneLayout
+// says: the first group in both lanes, the first group in the low lane and
+// the second in the high one, and the second group in both lanes. Reads
+// sixteen luma and eight of each chroma sample, no byte beyond them.
+struct StepSources {
+    StepSources(const uint8_t* luma_row, const uint8_t* cb_row, const uint8_t* cr_row, int32_t x) {
+        constexpr int kLowHalfDwords = 0x33;   // dwords 0 and 1 of each lane
+        constexpr int kHighHalfDwords = 0xCC;  // dwords 2 and 3 of each lane
+        constexpr int kHighLane = 0xF0;
+        const auto chroma_x = static_cast<uint32_t>(x) / 2;
+        // cb 0-3, cr 0-3, cb 4-7, cr 4-7 in each lane.
+        const __m256i chroma = _mm256_unpacklo_epi32(_mm256_set1_epi64x(LoadEight(cb_row + chroma_x)),
+                                                     _mm256_set1_epi64x(LoadEight(cr_row + chroma_x)));
+        first = _mm256_blend_epi32(_mm256_set1_epi64x(LoadEight(luma_row + x)), chroma, kLowHalfDwords);
+        last = _mm256_blend_epi32(_mm256_set1_epi64x(LoadEight(luma_row + x + kGroupPixels)), chroma,
+                                  kHighHalfDwords);
+        middle = _mm256_blend_epi32(first, last, kHighLane);
+    }
 
-void DecodeRow420Avx2(const uint8_t* luma_row, const uint8_t* cb_row, const uint8_t* cr_row, int32_t width,
-                      const SampleDecoding& luma, const SampleDecoding& chroma, Pixel* pixels) {
-    const WordConstants first_constants(0, luma, chroma);
-    const WordConstants middle_constants(1, luma, chroma);
-    const WordConstants last_constants(2, luma, chroma);
+    __m256i first;
+    __m256i middle;
+    __m256i last;
+};
+
+// The whole steps of a row by the division Constants gives; returns the
+// first pixel left to the plain loop.
+template <typename Constants>
+int32_t DecodeSteps(const uint8_t* luma_row, const uint8_t* cb_row, const uint8_t* cr_row, int32_t width,
+                    const SampleDecoding& luma, const SampleDecoding& chroma, Pixel* pixels) {
+    static constexpr std::array<VectorBytes, kOutputVectors> kPlacements = MakePlacements(Constants::kSampleByte);
+    const Constants first_constants(0, luma, chroma);
+    const Constants middle_constants(1, luma, chroma);
+    const Constants last_constants(2, luma, chroma);
     const __m256i first_placement = Load(kPlacements[0]);
     const __m256i middle_placement = Load(kPlacements[1]);
     const __m256i last_placement = Load(kPlacements[2]);
-    constexpr int kHighLane = 0xF0;
     int32_t x = 0;
     for (; x + kStepPixels <= width; x += kStepPixels) {
-        const __m256i first = SourceLane(luma_row, cb_row, cr_row, x);
-        const __m256i last = SourceLane(luma_row, cb_row, cr_row, x + kGroupPixels);
-        // The middle vector holds the last pixels of the first group and
-        // the first of the second.
-        const __m256i middle = _mm256_blend_epi32(first, last, kHighLane);
+        const StepSources sources(luma_row, cb_row, cr_row, x);
         auto* out = reinterpret_cast<__m256i*>(pixels + x);
-        _mm256_storeu_si256(out, first_constants.Values(_mm256_shuffle_epi8(first, first_placement)));
-        _mm256_storeu_si256(out + 1, middle_constants.Values(_mm256_shuffle_epi8(middle, middle_placement)));
-        _mm256_storeu_si256(out + 2, last_constants.Values(_mm256_shuffle_epi8(last, last_placement)));
+        _mm256_storeu_si256(out, first_constants.Values(_mm256_shuffle_epi8(sources.first, first_placement)));
+        _mm256_storeu_si256(out + 1, middle_constants.Values(_mm256_shuffle_epi8(sources.middle, middle_placement)));
+        _mm256_storeu_si256(out + 2, last_constants.Values(_mm256_shuffle_epi8(sources.last, last_placement)));
     }
-    rows::DecodeRowFrom<uint8_t, 1>(luma_row, cb_row, cr_row, x, width, luma, chroma, pixels);
+    return x;
+}
+
+// The high-byte division where both components have one (8-bit samples
+// always do), the word division otherwise.
+void DecodeRow420Avx2(const uint8_t* luma_row, const uint8_t* cb_row, const uint8_t* cr_row, int32_t width,
+                      const SampleDecoding& luma, const SampleDecoding& chroma, Pixel* pixels) {
+    const bool high_byte = luma.high_byte.multiplier != 0 && chroma.high_byte.multiplier != 0;
+    const int32_t rest = high_byte
+                             ? DecodeSteps<HighByteConstants>(luma_row, cb_row, cr_row, width, luma, chroma, pixels)
+                             : DecodeSteps<WordConstants>(luma_row, cb_row, cr_row, width, luma, chroma, pixels);
+    rows::DecodeRowFrom<uint8_t, 1>(luma_row, cb_row, cr_row, rest, width, luma, chroma, pixels);
 }
 
 static_assert(kOutputVectors * kWordsPerVector == kStepPixels * kComponents, "the step's pixels fill the vectors");

@@ -15,15 +15,25 @@ using testing::GuardedBytes;
 
 // The one-pass row decodings against the plain two steps they replace
 // (decoding each plane's samples, then interleaving), for every layout a
-// level has one for.
+// level has one for, by each division a kernel may take: the high-byte
+// one, which 8-bit samples have, and the word division, which the kernel
+// falls back to where a decoding lacks the first.
+enum class Division { kHighByte, kWord };
+
 struct DecodeRowCase {
     CpuLevel level;
     int32_t bit_depth;
     int32_t shift_x;
+    Division division;
 };
 
+const char* DivisionName(Division division) {
+    return division == Division::kHighByte ? "high_byte" : "word";
+}
+
 void PrintTo(const DecodeRowCase& c, std::ostream* out) {
-    *out << CpuLevelName(c.level) << " " << c.bit_depth << " bits, shift " << c.shift_x;
+    *out << CpuLevelName(c.level) << " " << c.bit_depth << " bits, shift " << c.shift_x << ", "
+         << DivisionName(c.division) << " division";
 }
 
 std::vector<DecodeRowCase> Cases() {
@@ -31,11 +41,19 @@ std::vector<DecodeRowCase> Cases() {
     for (const CpuLevel level : {CpuLevel::kSse2, CpuLevel::kAvx2}) {
         for (const int32_t depth : {8, 10}) {
             for (int32_t shift = 0; shift < PixelRowKernels::kChromaShifts; ++shift) {
-                cases.push_back({level, depth, shift});
+                for (const Division division : {Division::kHighByte, Division::kWord}) {
+                    cases.push_back({level, depth, shift, division});
+                }
             }
         }
     }
     return cases;
+}
+
+// A decoding without its high-byte division, as a depth that has none.
+SampleDecoding WithoutHighByte(SampleDecoding decoding) {
+    decoding.high_byte = HighByteDivision{0, 0, 0};
+    return decoding;
 }
 
 int32_t ChromaCount(int32_t width, int32_t shift_x) {
@@ -53,6 +71,13 @@ protected:
         }
         ASSERT_NE(converter_.luma_decoding().word.multiplier, 0) << "one-pass decodings need a word division";
         ASSERT_NE(converter_.chroma_decoding().word.multiplier, 0) << "one-pass decodings need a word division";
+        if (GetParam().division == Division::kHighByte) {
+            ASSERT_NE(luma_.high_byte.multiplier, 0) << "8-bit samples decode by the high-byte division";
+            ASSERT_NE(chroma_.high_byte.multiplier, 0) << "8-bit samples decode by the high-byte division";
+        } else {
+            luma_ = WithoutHighByte(luma_);
+            chroma_ = WithoutHighByte(chroma_);
+        }
     }
 
     PixelRowKernels::DecodeRow Kernel() const { return kernels_.decode_row[sample_bytes_ - 1][GetParam().shift_x]; }
@@ -73,7 +98,7 @@ protected:
     }
 
     void Run(const uint8_t* luma, const uint8_t* cb, const uint8_t* cr, int32_t width, Pixel* pixels) const {
-        Kernel()(luma, cb, cr, width, converter_.luma_decoding(), converter_.chroma_decoding(), pixels);
+        Kernel()(luma, cb, cr, width, luma_, chroma_, pixels);
     }
 
     // A row of count samples: every sample of the depth in turn from first
@@ -91,6 +116,8 @@ protected:
     PixelRowKernels kernels_ = SelectPixelRows(GetParam().level);
     PixelRowKernels plain_ = ScalarPixelRows();
     SampleConverter converter_{GetParam().bit_depth};
+    SampleDecoding luma_ = converter_.luma_decoding();
+    SampleDecoding chroma_ = converter_.chroma_decoding();
     std::size_t sample_bytes_ = GetParam().bit_depth > 8 ? 2 : 1;
 };
 
@@ -140,8 +167,48 @@ TEST_P(DecodeRowKernels, TouchesNothingBeyondItsRows) {
 
 INSTANTIATE_TEST_SUITE_P(EachLevelAndLayout, DecodeRowKernels, ::testing::ValuesIn(Cases()), [](const auto& info) {
     return std::string(CpuLevelName(info.param.level)) + "_" + std::to_string(info.param.bit_depth) + "bits_shift" +
-           std::to_string(info.param.shift_x);
+           std::to_string(info.param.shift_x) + "_" + DivisionName(info.param.division);
 });
+
+// The 8-bit 4:2:x kernel takes the high-byte division only where both
+// decodings have one: a luma bias one too large lowers every luma value of
+// the whole steps (and none of the plain tail) while chroma has the
+// division too, and changes nothing once chroma lacks it.
+TEST(DecodeRowDivisionChoice, HighByteOnlyWhereBothDecodingsHaveIt) {
+    const PixelRowKernels kernels = SelectPixelRows(CpuLevel::kAvx2);
+    if (kernels.level != CpuLevel::kAvx2) {
+        GTEST_SKIP() << "this processor lacks avx2";
+    }
+    ASSERT_NE(kernels.decode_row[0][1], nullptr);
+    constexpr int32_t kWidth = 40;
+    constexpr int32_t kWholeSteps = 32;  // two steps of sixteen pixels, then the plain tail
+    const SampleConverter converter(8);
+    std::vector<uint8_t> luma(kWidth), chroma(kWidth);
+    for (int32_t x = 0; x < kWidth; ++x) {
+        luma[x] = static_cast<uint8_t>(16 + 5 * x);
+        chroma[x] = static_cast<uint8_t>(60 + 3 * x);
+    }
+    const uint8_t* cb = chroma.data();
+    const uint8_t* cr = chroma.data() + kWidth / 2;
+    std::vector<Pixel> expected(kWidth);
+    rows::DecodeRowFrom<uint8_t, 1>(luma.data(), cb, cr, 0, kWidth, converter.luma_decoding(),
+                                    converter.chroma_decoding(), expected.data());
+    SampleDecoding skewed_luma = converter.luma_decoding();
+    ASSERT_NE(skewed_luma.high_byte.multiplier, 0);
+    ++skewed_luma.high_byte.bias;
+    for (const bool chroma_has_it : {true, false}) {
+        const SampleDecoding chroma_decoding =
+            chroma_has_it ? converter.chroma_decoding() : WithoutHighByte(converter.chroma_decoding());
+        std::vector<Pixel> pixels(kWidth);
+        kernels.decode_row[0][1](luma.data(), cb, cr, kWidth, skewed_luma, chroma_decoding, pixels.data());
+        for (int32_t x = 0; x < kWidth; ++x) {
+            const int32_t lowered = chroma_has_it && x < kWholeSteps ? 1 : 0;
+            ASSERT_EQ(pixels[x].y, expected[x].y - lowered) << "pixel " << x << ", chroma has it: " << chroma_has_it;
+            ASSERT_EQ(pixels[x].cb, expected[x].cb) << "pixel " << x;
+            ASSERT_EQ(pixels[x].cr, expected[x].cr) << "pixel " << x;
+        }
+    }
+}
 
 }  // namespace
 }  // namespace medianfilter::host

@@ -6,6 +6,7 @@
 // against, must come out of every frame as they were decoded.
 #include "host/frame_filter_worker.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -142,7 +143,7 @@ TEST_P(WorkerInput, TheDecodedPicturesStayAsDecodedAndTheResultAsOnPrivateBuffer
                 EXPECT_THROW(frame.Image(), std::logic_error) << "decoded from the output, " << round;
                 continue;
             }
-            ASSERT_TRUE(frame.Image() == fresh[static_cast<std::size_t>(f)])
+            ASSERT_TRUE(std::ranges::equal(frame.Image(), fresh[static_cast<std::size_t>(f)]))
                 << "the decoded picture of frame " << f << " was written, " << round;
         }
         const std::vector<Pixel> expected = FilteredOnPrivateBuffers();
@@ -171,7 +172,7 @@ TEST(WorkerOutput, AFrameCannotBeEncodedOverItsSamplesTwice) {
     const SampleConverter converter(format.bit_depth);
     const HeldFrames held(clip, format, converter);
     const DecodedFrame& frame = *held.frames[kFiltered];
-    std::vector<Pixel> result = frame.Image();
+    std::vector<Pixel> result(frame.Image().begin(), frame.Image().end());
     result[0].y = static_cast<int16_t>(result[0].y > 2048 ? 0 : 4096);
     frame.EncodeOverSamples(result.data());
     EXPECT_FALSE(frame.raw().samples == clip.frame(kFiltered)) << "the change reached no sample";
@@ -193,7 +194,7 @@ TEST(WorkerOutput, AFrameNotYetDecodedIsDecodedBeforeItsSamplesAreWritten) {
     EncodePicture(format, converter, clip.frame(kFiltered), expected_image.data(), result.data(), expected_samples);
     const DecodedFrame& frame = *held.frames[kFiltered];
     EXPECT_TRUE(frame.EncodeOverSamples(result.data()) == expected_samples);
-    EXPECT_TRUE(frame.Image() == expected_image);
+    EXPECT_TRUE(std::ranges::equal(frame.Image(), expected_image));
 }
 
 // A neighbour whose samples the file no longer holds when the filter asks

@@ -122,6 +122,62 @@ TEST(SampleConversion, TheSixteenBitLaneDivisionGivesEverySampleItsTableValue) {
     }
 }
 
+// The high-byte form of the decoding division, written out in 16-bit
+// words as the unsigned high multiply computes it: the word with the
+// addend must not carry out of 16 bits, and the value is the product less
+// the bias, modulo 2^16.
+int16_t HighByteValue(const HighByteDivision& division, int32_t sample) {
+    constexpr uint32_t kWordMax = 0xFFFF;
+    const uint32_t word = (static_cast<uint32_t>(sample) << 8) + static_cast<uint32_t>(division.addend);
+    EXPECT_LE(word, kWordMax) << "sample " << sample << " carries out of its word";
+    EXPECT_LE(static_cast<uint32_t>(division.multiplier), kWordMax);
+    const uint32_t product = (word * static_cast<uint32_t>(division.multiplier)) >> 16;
+    return static_cast<int16_t>(static_cast<uint16_t>(product - static_cast<uint32_t>(division.bias)));
+}
+
+// At 8 bits, the common depth, luma and chroma both have the form; deeper
+// samples do not fit the high byte, so none may.
+TEST(SampleConversion, TheHighByteDivisionGivesEverySampleItsTableValue) {
+    for (const int32_t depth : {8, 9, 10, 12, 14, 16}) {
+        const SampleConverter converter(depth);
+        int32_t with_multiplier = 0;
+        for (const SampleDecoding& decoding : {converter.luma_decoding(), converter.chroma_decoding()}) {
+            if (decoding.high_byte.multiplier == 0) {
+                continue;
+            }
+            ++with_multiplier;
+            for (int32_t sample = 0; sample <= converter.max_sample(); ++sample) {
+                ASSERT_EQ(HighByteValue(decoding.high_byte, sample), decoding.table[sample])
+                    << depth << " bits, origin " << decoding.origin << ", sample " << sample;
+            }
+        }
+        EXPECT_EQ(with_multiplier, depth == 8 ? 2 : 0) << depth << " bits";
+    }
+}
+
+// The search on divisions of its own: what it finds is exact for every
+// sample, and it finds nothing where samples do not fit a byte (even for
+// the division by one), where no multiplier fits a word (a slope of over
+// 65535/256) or where no addend gives every sample its quotient (luma on a
+// scale four times finer than the filter's).
+TEST(SampleConversion, TheHighByteSearchFindsOnlyExactForms) {
+    struct Division {
+        int32_t origin, max_sample, shift, divisor;
+        bool exists;
+    };
+    for (const Division& d : {Division{16, 255, 12, 219, true}, Division{128, 255, 11, 112, true},
+                              Division{0, 255, 12, 255, true}, Division{16, 255, 4, 3, true},
+                              Division{0, 255, 0, 1, true}, Division{0, 1023, 0, 1, false},
+                              Division{0, 255, 12, 3, false}, Division{16, 255, 14, 219, false}}) {
+        const HighByteDivision found = FindHighByteDivision(d.origin, d.max_sample, d.shift, d.divisor);
+        ASSERT_EQ(found.multiplier != 0, d.exists) << "origin " << d.origin << ", divisor " << d.divisor;
+        for (int32_t sample = 0; sample <= d.max_sample && d.exists; ++sample) {
+            ASSERT_EQ(HighByteValue(found, sample), DivideRounded(int64_t{sample - d.origin} << d.shift, d.divisor))
+                << "origin " << d.origin << ", divisor " << d.divisor << ", sample " << sample;
+        }
+    }
+}
+
 // The check that lets vector encodings multiply signed words, rounding
 // halves up: 8-bit luma may, as its negative halves all lie below black;
 // 8-bit chroma may not (-2240 lies 122.5 below neutral, which the plain
