@@ -182,7 +182,8 @@ TEST(SampleConversion, TheHighByteSearchFindsOnlyExactForms) {
 // halves up: 8-bit luma may, as its negative halves all lie below black;
 // 8-bit chroma may not (-2240 lies 122.5 below neutral, which the plain
 // rounding takes to 123), nor may luma moved up to mid-grey (-2048 lies
-// 109.5 below it), nor a span whose multiplier does not fit a word.
+// 109.5 below it), nor a span whose multiplier does not fit a word, nor
+// samples that a 16-bit lane would wrap, even with no rounding at all.
 struct SignedWordsCase {
     const char* what;
     SampleScale scale;
@@ -206,7 +207,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SignedWordsCase{"Luma8", SampleConverter(8).luma_scale(), kFilterLumaWhite, true},
                       SignedWordsCase{"Chroma8", SampleConverter(8).chroma_scale(), kFilterChromaExtent, false},
                       SignedWordsCase{"Luma8FromMidGrey", SampleScale{128, 219, 255}, kFilterLumaWhite, false},
-                      SignedWordsCase{"Luma16", SampleConverter(16).luma_scale(), kFilterLumaWhite, false}),
+                      SignedWordsCase{"Luma16", SampleConverter(16).luma_scale(), kFilterLumaWhite, false},
+                      SignedWordsCase{"OriginBeyondAWord", SampleScale{40000, 0, 65535}, kFilterLumaWhite, false}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST(SampleConversion, ScalesCarryWhetherSignedWordsServeThem) {
