@@ -34,6 +34,8 @@ SampleConverter::SampleConverter(int32_t bit_depth, CpuLevel cpu_cap)
     const SampleDecoding chroma = chroma_decoding();
     chroma_word_ = FindWordDivision(chroma.origin, chroma.max_sample, chroma.shift, chroma.divisor);
     chroma_high_byte_ = FindHighByteDivision(chroma.origin, chroma.max_sample, chroma.shift, chroma.divisor);
+    luma_signed_words_ = SignedWordEncodingServes(luma_scale(), kFilterLumaWhite);
+    chroma_signed_words_ = SignedWordEncodingServes(chroma_scale(), kFilterChromaExtent);
     for (int32_t sample = 0; sample <= max_sample_; ++sample) {
         luma_table_[sample] =
             static_cast<int16_t>(DivideRounded(int64_t{sample - luma_black_} * kFilterLumaWhite, luma_span_));

@@ -42,9 +42,11 @@ public:
     // are clipped to it. Inline, so that the divisions by the scale's
     // constant extents become shifts in the conversion's row loops.
     uint32_t LumaFromFilter(int32_t value) const { return LumaSampleFromFilter(value, luma_scale()); }
-    SampleScale luma_scale() const { return SampleScale{luma_black_, luma_span_, max_sample_}; }
+    SampleScale luma_scale() const { return SampleScale{luma_black_, luma_span_, max_sample_, luma_signed_words_}; }
     uint32_t ChromaFromFilter(int32_t value) const { return ChromaSampleFromFilter(value, chroma_scale()); }
-    SampleScale chroma_scale() const { return SampleScale{chroma_zero_, chroma_span_, max_sample_}; }
+    SampleScale chroma_scale() const {
+        return SampleScale{chroma_zero_, chroma_span_, max_sample_, chroma_signed_words_};
+    }
 
 private:
     uint32_t Clamped(uint32_t sample) const { return sample > max_sample_u_ ? max_sample_u_ : sample; }
@@ -63,6 +65,8 @@ private:
     HighByteDivision luma_high_byte_{};
     HighByteDivision chroma_high_byte_{};
     bool keeps_every_sample_ = true;
+    bool luma_signed_words_ = false;
+    bool chroma_signed_words_ = false;
     PixelRowKernels rows_;
 };
 

@@ -22,6 +22,9 @@ struct SampleScale {
     int32_t origin;
     int32_t span;
     int32_t max_sample;
+    // SignedWordEncodingServes for this scale, found when it was set up;
+    // vector encodings may then round signed words, which costs less.
+    bool signed_word_encoding = false;
 };
 
 // The division of SampleDecoding in 16-bit lanes, as the rounding multiply
@@ -85,5 +88,15 @@ constexpr uint32_t LumaSampleFromFilter(int32_t value, const SampleScale& scale)
 constexpr uint32_t ChromaSampleFromFilter(int32_t value, const SampleScale& scale) {
     return SampleFromFilter(value, scale, kFilterChromaExtent);
 }
+
+// Whether the rounding multiply of vector units, taken on the signed filter
+// value rather than on its magnitude, gives SampleFromFilter for every
+// 16-bit value: with multiplier = span * 2^15 / filter_extent, the sample
+// ((value * multiplier + 2^14) >> 15) + origin in 16-bit lanes, clipped to
+// [0, max_sample]. That multiply takes halves up, not away from zero, which
+// changes nothing only where every negative half lands below the clip, as
+// at 8-bit luma; at 8-bit chroma it does not. Tried on every value, once,
+// when a scale is set up.
+bool SignedWordEncodingServes(const SampleScale& scale, int32_t filter_extent);
 
 }  // namespace medianfilter::host

@@ -81,20 +81,44 @@ constexpr LaneOrder MakePixelOrder(int32_t component) {
 inline constexpr std::array<LaneOrder, kComponents> kPixelOrders = {MakePixelOrder(0), MakePixelOrder(1),
                                                                     MakePixelOrder(2)};
 
+// One component's sixteen words in the order of their slots: each lane's
+// eight, but not in the order of their pixels.
+template <int32_t kComponent>
+[[gnu::always_inline]] inline __m256i ComponentSlotWords(const LanePixels& pixels) {
+    constexpr int kFromMiddle = BlendOfPart(kComponent, 1);
+    constexpr int kFromLast = BlendOfPart(kComponent, kLastPart);
+    return _mm256_blend_epi16(_mm256_blend_epi16(pixels.parts[0], pixels.parts[1], kFromMiddle),
+                              pixels.parts[kLastPart], kFromLast);
+}
+
 // One component's sixteen words in pixel order: pixels 0-7 in the low lane,
 // 8-15 in the high lane. order is LoadPixelOrder(kComponent), loaded once.
 template <int32_t kComponent>
 [[gnu::always_inline]] inline __m256i ComponentWords(const LanePixels& pixels, __m256i order) {
-    constexpr int kFromMiddle = BlendOfPart(kComponent, 1);
-    constexpr int kFromLast = BlendOfPart(kComponent, kLastPart);
-    const __m256i blended = _mm256_blend_epi16(
-        _mm256_blend_epi16(pixels.parts[0], pixels.parts[1], kFromMiddle), pixels.parts[kLastPart], kFromLast);
-    return _mm256_shuffle_epi8(blended, order);
+    return _mm256_shuffle_epi8(ComponentSlotWords<kComponent>(pixels), order);
+}
+
+// The byte shuffle, the same in both lanes, that brings two rows of a
+// component's slot words, once packed to bytes (each lane the eight of one
+// row, then the eight of the other), into the order of their pixels.
+constexpr LaneOrder MakeBytePixelOrder(int32_t component) {
+    LaneOrder order{};
+    for (int32_t slot = 0; slot < kLaneSlots; ++slot) {
+        const int32_t pixel = (PartHolding(component, slot) * kLaneSlots + slot) / kComponents;
+        for (int32_t half = 0; half < 2 * 2; ++half) {
+            const int32_t at = half * kLaneSlots + pixel;
+            order[static_cast<std::size_t>(at)] = static_cast<uint8_t>((half % 2) * kLaneSlots + slot);
+        }
+    }
+    return order;
+}
+
+inline __m256i LoadLaneOrder(const LaneOrder& order) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(order.data()));
 }
 
 inline __m256i LoadPixelOrder(int32_t component) {
-    const LaneOrder& order = kPixelOrders[static_cast<std::size_t>(component)];
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(order.data()));
+    return LoadLaneOrder(kPixelOrders[static_cast<std::size_t>(component)]);
 }
 
 static_assert(kLaneSlots % kComponents != 0, "each slot holds a component in one part only");

@@ -127,11 +127,11 @@ protected:
     // the result: that it keeps the samples of unchanged pixels rests on
     // the samples being those the decoded row came from, as Decoded makes
     // them.
-    ChromaRow Encoded(const ChromaRow& row) const {
+    ChromaRow Encoded(const ChromaRow& row, const SampleScale& luma_scale, const SampleScale& chroma_scale) const {
         GuardedBytes result(BytesOf(row.result)), luma(BytesOf(row.luma));
         GuardedBytes cb(BytesOf(row.cb)), cr(BytesOf(row.cr));
-        Kernel()(Guarded(result, row.result), row.rows, row.width, converter_.luma_scale(), converter_.chroma_scale(),
-                 Guarded(luma, row.luma), Guarded(cb, row.cb), Guarded(cr, row.cr));
+        Kernel()(Guarded(result, row.result), row.rows, row.width, luma_scale, chroma_scale, Guarded(luma, row.luma),
+                 Guarded(cb, row.cb), Guarded(cr, row.cr));
         ChromaRow encoded = row;
         std::memcpy(encoded.luma.data(), luma.data(), luma.size());
         std::memcpy(encoded.cb.data(), cb.data(), cb.size());
@@ -139,12 +139,21 @@ protected:
         return encoded;
     }
 
+    // With the scales as set up, and again with signed words refused, so
+    // that both forms a kernel may take for a scale are tried.
     void ExpectSameSamples(const ChromaRow& row, const std::string& where) const {
         const ChromaRow expected = Expected(row);
-        const ChromaRow encoded = Encoded(row);
-        ASSERT_TRUE(encoded.luma == expected.luma) << "luma, " << where;
-        ASSERT_TRUE(encoded.cb == expected.cb) << "cb, " << where;
-        ASSERT_TRUE(encoded.cr == expected.cr) << "cr, " << where;
+        for (const bool signed_words : {true, false}) {
+            SampleScale luma_scale = converter_.luma_scale();
+            SampleScale chroma_scale = converter_.chroma_scale();
+            luma_scale.signed_word_encoding = luma_scale.signed_word_encoding && signed_words;
+            chroma_scale.signed_word_encoding = chroma_scale.signed_word_encoding && signed_words;
+            const ChromaRow encoded = Encoded(row, luma_scale, chroma_scale);
+            const std::string form = signed_words ? ", as set up" : ", no signed words";
+            ASSERT_TRUE(encoded.luma == expected.luma) << "luma, " << where << form;
+            ASSERT_TRUE(encoded.cb == expected.cb) << "cb, " << where << form;
+            ASSERT_TRUE(encoded.cr == expected.cr) << "cr, " << where << form;
+        }
     }
 
     PixelRowKernels kernels_ = SelectPixelRows(GetParam().level);
@@ -164,6 +173,42 @@ TEST_P(EncodeChromaRowKernels, EveryFilterValueEncodesAsThePlainSteps) {
             const auto value = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(i) * 40503U));
             row.result[static_cast<std::size_t>(i)] =
                 Pixel{value, static_cast<int16_t>(~value), static_cast<int16_t>(value ^ 0x5555)};
+        }
+        ExpectSameSamples(row, std::to_string(rows) + " rows");
+    }
+}
+
+// Every sum that the colour differences under one chroma sample can have,
+// as cb and, in the opposite order, as cr: each rounding case of an
+// average, and the sums beyond a word at both ends, whose averages lie far
+// beyond the range. The sum of n values is spread over them as evenly as
+// it goes, so that none leaves a word.
+std::vector<int32_t> Spread(int32_t sum, int32_t count) {
+    const int32_t low = sum >= 0 ? sum / count : -((-sum + count - 1) / count);
+    std::vector<int32_t> values(static_cast<std::size_t>(count), low);
+    for (int32_t i = 0; i < sum - low * count; ++i) {
+        ++values[static_cast<std::size_t>(i)];
+    }
+    return values;
+}
+
+TEST_P(EncodeChromaRowKernels, EverySumUnderAChromaSampleEncodesAsThePlainSteps) {
+    const int32_t columns = 1 << GetParam().shift_x;
+    for (const int32_t rows : {1, 2}) {
+        const int32_t count = columns * rows;
+        const int32_t lowest = INT16_MIN * count;
+        const int32_t highest = INT16_MAX * count;
+        const int32_t sums = highest - lowest + 1;
+        ChromaRow row = Decoded(rows, sums * columns, GetParam().shift_x, converter_, 5);
+        for (int32_t i = 0; i < sums; ++i) {
+            const std::vector<int32_t> cb = Spread(lowest + i, count);
+            const std::vector<int32_t> cr = Spread(highest - i, count);
+            for (int32_t k = 0; k < count; ++k) {
+                const int32_t at = (k / columns) * row.width + i * columns + k % columns;
+                Pixel& pixel = row.result[static_cast<std::size_t>(at)];
+                pixel.cb = static_cast<int16_t>(cb[static_cast<std::size_t>(k)]);
+                pixel.cr = static_cast<int16_t>(cr[static_cast<std::size_t>(k)]);
+            }
         }
         ExpectSameSamples(row, std::to_string(rows) + " rows");
     }

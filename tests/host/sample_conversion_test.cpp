@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace medianfilter::host {
 namespace {
 
@@ -174,6 +176,46 @@ TEST(SampleConversion, TheHighByteSearchFindsOnlyExactForms) {
                 << "origin " << d.origin << ", divisor " << d.divisor << ", sample " << sample;
         }
     }
+}
+
+// The check that lets vector encodings multiply signed words, rounding
+// halves up: 8-bit luma may, as its negative halves all lie below black;
+// 8-bit chroma may not (-2240 lies 122.5 below neutral, which the plain
+// rounding takes to 123), nor may luma moved up to mid-grey (-2048 lies
+// 109.5 below it), nor a span whose multiplier does not fit a word, nor
+// samples that a 16-bit lane would wrap, even with no rounding at all.
+struct SignedWordsCase {
+    const char* what;
+    SampleScale scale;
+    int32_t filter_extent;
+    bool serves;
+};
+
+void PrintTo(const SignedWordsCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class SignedWordEncoding : public ::testing::TestWithParam<SignedWordsCase> {};
+
+TEST_P(SignedWordEncoding, IsTakenOnlyWhereEveryValueGivesThePlainSample) {
+    const SignedWordsCase c = GetParam();
+    EXPECT_EQ(SignedWordEncodingServes(c.scale, c.filter_extent), c.serves);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scales, SignedWordEncoding,
+    ::testing::Values(SignedWordsCase{"Luma8", SampleConverter(8).luma_scale(), kFilterLumaWhite, true},
+                      SignedWordsCase{"Chroma8", SampleConverter(8).chroma_scale(), kFilterChromaExtent, false},
+                      SignedWordsCase{"Luma8FromMidGrey", SampleScale{128, 219, 255}, kFilterLumaWhite, false},
+                      SignedWordsCase{"Luma16", SampleConverter(16).luma_scale(), kFilterLumaWhite, false},
+                      SignedWordsCase{"OriginBeyondAWord", SampleScale{40000, 0, 65535}, kFilterLumaWhite, false}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST(SampleConversion, ScalesCarryWhetherSignedWordsServeThem) {
+    const SampleConverter eight(8);
+    EXPECT_TRUE(eight.luma_scale().signed_word_encoding);
+    EXPECT_FALSE(eight.chroma_scale().signed_word_encoding);
+    EXPECT_FALSE(SampleConverter(16).luma_scale().signed_word_encoding);
 }
 
 }  // namespace
