@@ -86,10 +86,7 @@ TEST(SampleConversion, RoundingTakesHalvesAwayFromZero) {
 
 
 // The 16-bit-lane form of the decoding division, written out as the
-// rounding multiply computes it, against the table for every sample the
-// depth has, as luma and as chroma, wherever a multiplier was found. At 8
-// bits, the common depth, both must have one; at 16 bits the offsets from
-// the origin do not fit 16-bit lanes, so neither may.
+// rounding multiply computes it.
 int16_t WordValue(const SampleDecoding& decoding, int32_t sample) {
     const int32_t offset = sample - decoding.origin;
     const int64_t magnitude = ((int64_t{offset < 0 ? -offset : offset} << decoding.word.pre_shift) *
@@ -97,29 +94,6 @@ int16_t WordValue(const SampleDecoding& decoding, int32_t sample) {
                                (int64_t{1} << 14)) >>
                               15;
     return static_cast<int16_t>(offset < 0 ? -magnitude : magnitude);
-}
-
-TEST(SampleConversion, TheSixteenBitLaneDivisionGivesEverySampleItsTableValue) {
-    for (const int32_t depth : {8, 9, 10, 12, 14, 16}) {
-        const SampleConverter converter(depth);
-        int32_t with_multiplier = 0;
-        for (const SampleDecoding& decoding : {converter.luma_decoding(), converter.chroma_decoding()}) {
-            if (decoding.word.multiplier == 0) {
-                continue;
-            }
-            ++with_multiplier;
-            for (int32_t sample = 0; sample <= converter.max_sample(); ++sample) {
-                ASSERT_EQ(WordValue(decoding, sample), decoding.table[sample])
-                    << depth << " bits, origin " << decoding.origin << ", sample " << sample;
-            }
-        }
-        if (depth == 8) {
-            EXPECT_EQ(with_multiplier, 2) << "8-bit luma and chroma decode in 16-bit lanes";
-        }
-        if (depth == 16) {
-            EXPECT_EQ(with_multiplier, 0);
-        }
-    }
 }
 
 // The high-byte form of the decoding division, written out in 16-bit
@@ -135,23 +109,45 @@ int16_t HighByteValue(const HighByteDivision& division, int32_t sample) {
     return static_cast<int16_t>(static_cast<uint16_t>(product - static_cast<uint32_t>(division.bias)));
 }
 
-// At 8 bits, the common depth, luma and chroma both have the form; deeper
-// samples do not fit the high byte, so none may.
-TEST(SampleConversion, TheHighByteDivisionGivesEverySampleItsTableValue) {
-    for (const int32_t depth : {8, 9, 10, 12, 14, 16}) {
-        const SampleConverter converter(depth);
-        int32_t with_multiplier = 0;
-        for (const SampleDecoding& decoding : {converter.luma_decoding(), converter.chroma_decoding()}) {
-            if (decoding.high_byte.multiplier == 0) {
-                continue;
+// Both vector forms of the decoding division against the table, for every
+// sample the depth has, as luma and as chroma, wherever the form was found.
+// At 8 bits, the common depth, luma and chroma must both have each form;
+// from some depth on neither may: the offsets from the origin no longer fit
+// 16-bit lanes at 16 bits, and samples above 8 bits do not fit the high byte.
+TEST(SampleConversion, EachLaneDivisionGivesEverySampleItsTableValue) {
+    struct LaneDivision {
+        const char* form;
+        bool (*found)(const SampleDecoding&);
+        int16_t (*value)(const SampleDecoding&, int32_t sample);
+        int32_t first_depth_without;
+    };
+    const LaneDivision forms[] = {
+        {"16-bit lanes", [](const SampleDecoding& d) { return d.word.multiplier != 0; }, WordValue, 16},
+        {"high byte", [](const SampleDecoding& d) { return d.high_byte.multiplier != 0; },
+         [](const SampleDecoding& d, int32_t sample) { return HighByteValue(d.high_byte, sample); }, 9},
+    };
+    for (const LaneDivision& form : forms) {
+        for (const int32_t depth : {8, 9, 10, 12, 14, 16}) {
+            const SampleConverter converter(depth);
+            int32_t with_form = 0;
+            for (const SampleDecoding& decoding : {converter.luma_decoding(), converter.chroma_decoding()}) {
+                if (!form.found(decoding)) {
+                    continue;
+                }
+                ++with_form;
+                for (int32_t sample = 0; sample <= converter.max_sample(); ++sample) {
+                    ASSERT_EQ(form.value(decoding, sample), decoding.table[sample])
+                        << form.form << ", " << depth << " bits, origin " << decoding.origin << ", sample "
+                        << sample;
+                }
             }
-            ++with_multiplier;
-            for (int32_t sample = 0; sample <= converter.max_sample(); ++sample) {
-                ASSERT_EQ(HighByteValue(decoding.high_byte, sample), decoding.table[sample])
-                    << depth << " bits, origin " << decoding.origin << ", sample " << sample;
+            if (depth == 8) {
+                EXPECT_EQ(with_form, 2) << form.form << ": 8-bit luma and chroma have it";
+            }
+            if (depth >= form.first_depth_without) {
+                EXPECT_EQ(with_form, 0) << form.form << ", " << depth << " bits";
             }
         }
-        EXPECT_EQ(with_multiplier, depth == 8 ? 2 : 0) << depth << " bits";
     }
 }
 
