@@ -201,6 +201,7 @@ static_assert(kOutputVectors * kWordsPerVector == kStepPixels * kComponents, "th
 
 void InstallPixelDecodeAvx2(PixelRowKernels& kernels) {
     kernels.decode_row[0][1] = DecodeRow420Avx2;
+    InstallPixelDecodeWordsAvx2(kernels);
 }
 
 }  // namespace medianfilter::host::x86

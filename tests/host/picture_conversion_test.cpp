@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
+#include <string>
 
 #include "host/y4m_header.h"
 #include "tests/host/clip_builders.h"
@@ -119,6 +121,33 @@ TEST(PictureConversion, TheAlphaPlanePassesThroughAPixelThatChanged) {
     for (int y = 0; y < 4; ++y) {
         for (int x = 0; x < 4; ++x) {
             EXPECT_EQ(written.Alpha(0, x, y), clip.Alpha(0, x, y)) << x << "," << y;
+        }
+    }
+}
+
+// Which layouts decode in one pass: at AVX2 every layout with a one-pass
+// kernel whose decodings divide in 16-bit lanes, 8-bit 4:2:x (high-byte or
+// word division) and two-byte 4:2:x up to 14 bits (the corrected
+// division for luma); not grey, nor 16 bits, whose chroma offsets from
+// neutral do not fit a word and meet exact halves below it; and nothing
+// below AVX2. The conversion tests below hold each to the reference.
+TEST(PictureConversion, OnePassDecodingIsTakenWhereItsDivisionsHold) {
+    const std::set<std::string> one_pass_at_avx2 = {"420jpeg", "420paldv", "420mpeg2", "420",    "422",
+                                                    "420p9",   "422p9",    "420p10",   "422p10", "420p12",
+                                                    "422p12",  "420p14",   "422p14"};
+    for (const CpuLevel level : {CpuLevel::kScalar, CpuLevel::kSse2, CpuLevel::kAvx2}) {
+        for (const testing::ClipFormat& clip_format : testing::AcceptedFormats()) {
+            const VideoFormat format = ParseY4mHeader(TestClip(4, 4, clip_format).header_line()).format;
+            const SampleConverter converter(format.bit_depth, level);
+            if (converter.rows().level != level) {
+                GTEST_SKIP() << "this processor lacks " << CpuLevelName(level);
+            }
+            const bool expected = level == CpuLevel::kAvx2 && one_pass_at_avx2.count(clip_format.colourspace) == 1;
+            const PixelRowKernels::DecodeRow chosen = OnePassRowDecoding(format, converter);
+            ASSERT_EQ(chosen != nullptr, expected) << "C" << clip_format.colourspace << " at " << CpuLevelName(level);
+            if (expected) {
+                EXPECT_EQ(chosen, converter.rows().decode_row[BytesPerSample(format) - 1][format.chroma_shift_x]);
+            }
         }
     }
 }

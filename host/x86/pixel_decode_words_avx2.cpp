@@ -1,0 +1,207 @@
+#include <immintrin.h>
+
+#include <array>
+
+#include "host/x86/pixel_rows_x86.h"
+#include "host/x86/sample_division_avx2.h"
+
+namespace medianfilter::host::x86 {
+namespace {
+
+// Sixteen pixels of two-byte 4:2:x or 4:1:1 samples per step, decoded and
+// interleaved in one go. Sixteen luma words fill one vector; the chroma
+// samples they cover, cb and cr interleaved, fill another (or half of one),
+// so that each division runs once on whole vectors with its own constants.
+// The values then go straight into the pixels: every 128-bit lane of the
+// output takes at most two dwords of luma values and two of chroma pairs,
+// which a dword permutation of each brings into the lane (luma to its low
+// half, chroma to its high half), a blend joins, and a byte shuffle puts
+// in pixel order. No decoded row lies in between.
+constexpr int32_t kStepPixels = 16;
+constexpr int32_t kComponents = 3;
+constexpr int32_t kOutputVectors = 3;  // 16 pixels of 6 bytes are 3 x 32 bytes
+constexpr int32_t kWordsPerVector = 16;
+constexpr int32_t kDwordsPerVector = 8;
+constexpr int32_t kLanes = 2;
+constexpr int32_t kLaneWords = 8;
+constexpr int32_t kLaneDwords = 4;
+constexpr int32_t kSlotsPerSource = 2;  // dwords of each source that one lane takes
+constexpr int kChromaSlots = 0xCC;      // dwords 2 and 3 of each lane
+constexpr int32_t kWordBytes = 2;
+constexpr int32_t kDwordBytes = 4;
+
+using Dwords = std::array<int32_t, kDwordsPerVector>;
+using VectorBytes = std::array<uint8_t, 32>;
+
+struct Placement {
+    std::array<Dwords, kOutputVectors> luma_dwords{};
+    std::array<Dwords, kOutputVectors> chroma_dwords{};
+    std::array<VectorBytes, kOutputVectors> bytes{};
+};
+
+// Where word word of a step's output comes from: the luma values (a dword
+// holds two pixels) or the chroma pairs (a dword holds cb and cr of one
+// chroma sample).
+struct WordSource {
+    int32_t source;  // 0 for luma, 1 for chroma
+    int32_t dword;
+    int32_t word;
+};
+
+constexpr WordSource SourceOf(int32_t word, int32_t shift_x) {
+    const int32_t pixel = word / kComponents;
+    const int32_t component = word % kComponents;
+    if (component == 0) {
+        return WordSource{0, pixel / 2, pixel % 2};
+    }
+    return WordSource{1, pixel >> shift_x, component - 1};
+}
+
+// A lane that needs more than two dwords of one source cannot be built
+// this way; the constant evaluation then fails to compile.
+constexpr Placement MakePlacement(int32_t shift_x) {
+    Placement placement{};
+    for (int32_t vector = 0; vector < kOutputVectors; ++vector) {
+        for (int32_t lane = 0; lane < kLanes; ++lane) {
+            std::array<std::array<int32_t, kSlotsPerSource>, 2> taken{};
+            std::array<int32_t, 2> counts{};
+            for (int32_t slot = 0; slot < kLaneWords; ++slot) {
+                const WordSource from = SourceOf(vector * kWordsPerVector + lane * kLaneWords + slot, shift_x);
+                int32_t at = 0;
+                while (at < counts[from.source] && taken[from.source][at] != from.dword) {
+                    ++at;
+                }
+                if (at == counts[from.source]) {
+                    if (at == kSlotsPerSource) {
+                        throw "a lane needs more than two dwords of one source";
+                    }
+                    taken[from.source][at] = from.dword;
+                    ++counts[from.source];
+                }
+                const int32_t byte = (from.source * kSlotsPerSource + at) * kDwordBytes + from.word * kWordBytes;
+                placement.bytes[vector][lane * 16 + slot * kWordBytes] = static_cast<uint8_t>(byte);
+                placement.bytes[vector][lane * 16 + slot * kWordBytes + 1] = static_cast<uint8_t>(byte + 1);
+            }
+            for (int32_t at = 0; at < kSlotsPerSource; ++at) {
+                const int32_t luma_at = at < counts[0] ? at : 0;
+                const int32_t chroma_at = at < counts[1] ? at : 0;
+                placement.luma_dwords[vector][lane * kLaneDwords + at] = taken[0][luma_at];
+                placement.chroma_dwords[vector][lane * kLaneDwords + kSlotsPerSource + at] = taken[1][chroma_at];
+            }
+        }
+    }
+    return placement;
+}
+
+template <int32_t kShiftX>
+constexpr Placement kPlacement = MakePlacement(kShiftX);
+
+__m256i Load(const Dwords& dwords) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dwords.data()));
+}
+
+__m256i Load(const VectorBytes& bytes) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes.data()));
+}
+
+// The samples of one step, clipped: sixteen luma words, and the chroma
+// samples covering them as cb, cr pairs. Reads no sample beyond the step.
+struct StepSamples {
+    template <int32_t kShiftX>
+    static StepSamples Load(const uint8_t* luma_row, const uint8_t* cb_row, const uint8_t* cr_row, int32_t x,
+                            __m256i max_sample) {
+        const auto chroma_at = static_cast<std::size_t>(x >> kShiftX) * kWordBytes;
+        __m256i pairs;
+        if constexpr (kShiftX == 1) {
+            const __m128i cb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cb_row + chroma_at));
+            const __m128i cr = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cr_row + chroma_at));
+            pairs = _mm256_set_m128i(_mm_unpackhi_epi16(cb, cr), _mm_unpacklo_epi16(cb, cr));
+        } else {
+            static_assert(kShiftX == 2, "4:2:x and 4:1:1 only");
+            const __m128i cb = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb_row + chroma_at));
+            const __m128i cr = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr_row + chroma_at));
+            pairs = _mm256_zextsi128_si256(_mm_unpacklo_epi16(cb, cr));
+        }
+        const auto* luma = reinterpret_cast<const __m256i*>(luma_row + static_cast<std::size_t>(x) * kWordBytes);
+        return StepSamples{_mm256_min_epu16(_mm256_loadu_si256(luma), max_sample),
+                           _mm256_min_epu16(pairs, max_sample)};
+    }
+
+    __m256i luma;
+    __m256i chroma;
+};
+
+// The whole steps of a row by the divisions given; returns the first
+// pixel left to the plain loop.
+template <int32_t kShiftX, typename LumaDivision, typename ChromaDivision>
+int32_t DecodeSteps(const uint8_t* luma_row, const uint8_t* cb_row, const uint8_t* cr_row, int32_t width,
+                    const SampleDecoding& luma, const SampleDecoding& chroma, Pixel* pixels) {
+    const Placement& placement = kPlacement<kShiftX>;
+    const LumaDivision luma_division(luma);
+    const ChromaDivision chroma_division(chroma);
+    const __m256i max_sample = _mm256_set1_epi16(static_cast<int16_t>(static_cast<uint16_t>(luma.max_sample)));
+    __m256i luma_dwords[kOutputVectors];
+    __m256i chroma_dwords[kOutputVectors];
+    __m256i bytes[kOutputVectors];
+    for (int32_t vector = 0; vector < kOutputVectors; ++vector) {
+        luma_dwords[vector] = Load(placement.luma_dwords[vector]);
+        chroma_dwords[vector] = Load(placement.chroma_dwords[vector]);
+        bytes[vector] = Load(placement.bytes[vector]);
+    }
+    int32_t x = 0;
+    for (; x + kStepPixels <= width; x += kStepPixels) {
+        const StepSamples samples = StepSamples::Load<kShiftX>(luma_row, cb_row, cr_row, x, max_sample);
+        const __m256i luma_values = luma_division.Values(samples.luma);
+        const __m256i chroma_values = chroma_division.Values(samples.chroma);
+        auto* out = reinterpret_cast<__m256i*>(pixels + x);
+        for (int32_t vector = 0; vector < kOutputVectors; ++vector) {
+            const __m256i lanes = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(luma_values, luma_dwords[vector]),
+                                                     _mm256_permutevar8x32_epi32(chroma_values, chroma_dwords[vector]),
+                                                     kChromaSlots);
+            _mm256_storeu_si256(out + vector, _mm256_shuffle_epi8(lanes, bytes[vector]));
+        }
+    }
+    return x;
+}
+
+// The one-multiply word division for a component that has it, the
+// corrected one otherwise; a row whose decodings have neither is left
+// whole to the plain loop.
+template <int32_t kShiftX, typename LumaDivision>
+int32_t DecodeStepsWithChroma(const uint8_t* luma_row, const uint8_t* cb_row, const uint8_t* cr_row, int32_t width,
+                              const SampleDecoding& luma, const SampleDecoding& chroma, Pixel* pixels) {
+    if (WordDivisionLanes::Serves(chroma)) {
+        return DecodeSteps<kShiftX, LumaDivision, WordDivisionLanes>(luma_row, cb_row, cr_row, width, luma, chroma,
+                                                                     pixels);
+    }
+    if (CorrectedDivisionLanes::Serves(chroma)) {
+        return DecodeSteps<kShiftX, LumaDivision, CorrectedDivisionLanes>(luma_row, cb_row, cr_row, width, luma,
+                                                                          chroma, pixels);
+    }
+    return 0;
+}
+
+template <int32_t kShiftX>
+void DecodeRowWordsAvx2(const uint8_t* luma_row, const uint8_t* cb_row, const uint8_t* cr_row, int32_t width,
+                        const SampleDecoding& luma, const SampleDecoding& chroma, Pixel* pixels) {
+    int32_t rest = 0;
+    if (WordDivisionLanes::Serves(luma)) {
+        rest = DecodeStepsWithChroma<kShiftX, WordDivisionLanes>(luma_row, cb_row, cr_row, width, luma, chroma,
+                                                                 pixels);
+    } else if (CorrectedDivisionLanes::Serves(luma)) {
+        rest = DecodeStepsWithChroma<kShiftX, CorrectedDivisionLanes>(luma_row, cb_row, cr_row, width, luma, chroma,
+                                                                      pixels);
+    }
+    rows::DecodeRowFrom<uint16_t, kShiftX>(luma_row, cb_row, cr_row, rest, width, luma, chroma, pixels);
+}
+
+static_assert(kOutputVectors * kWordsPerVector == kStepPixels * kComponents, "the step's pixels fill the vectors");
+
+}  // namespace
+
+void InstallPixelDecodeWordsAvx2(PixelRowKernels& kernels) {
+    kernels.decode_row[1][1] = DecodeRowWordsAvx2<1>;
+    kernels.decode_row[1][2] = DecodeRowWordsAvx2<2>;
+}
+
+}  // namespace medianfilter::host::x86
