@@ -227,11 +227,103 @@ void DecodeRowBytesAvx2(const uint8_t* luma_row, const uint8_t* cb_row, const ui
     rows::DecodeRowFrom<uint8_t, kShiftX>(luma_row, cb_row, cr_row, rest, width, luma, chroma, pixels);
 }
 
+// 4:4:4: eight pixels need 24 bytes, more than a lane holds. Each lane
+// then holds a group's eight luma samples and eight cb samples, laid out
+// and blended into the three source vectors as above, and a second vector
+// holds the step's sixteen cr samples in both lanes; two byte shuffles,
+// one of each, joined, make each output vector. The loads are broadcasts
+// from memory and the joins blends, so only the shuffles contend.
+constexpr int32_t kFullChromaCb = 8;  // where a lane holds its group's cb samples
+
+struct FullChromaPlacements {
+    std::array<VectorBytes, kOutputVectors> luma_and_cb;
+    std::array<VectorBytes, kOutputVectors> cr;
+};
+
+constexpr FullChromaPlacements MakeFullChromaPlacements(int32_t sample_byte) {
+    FullChromaPlacements table{};
+    for (int32_t vector = 0; vector < kOutputVectors; ++vector) {
+        for (int32_t slot = 0; slot < kWordsPerVector; ++slot) {
+            const int32_t word = vector * kWordsPerVector + slot;
+            const int32_t pixel = word / kComponents;
+            const int32_t component = word % kComponents;
+            const int32_t in_group = pixel % kGroupPixels;
+            const int32_t from_lane = component == 0 ? in_group : kFullChromaCb + in_group;
+            table.luma_and_cb[vector][2 * slot + sample_byte] =
+                component == 2 ? kZeroByte : static_cast<uint8_t>(from_lane);
+            table.cr[vector][2 * slot + sample_byte] = component == 2 ? static_cast<uint8_t>(pixel) : kZeroByte;
+            table.luma_and_cb[vector][2 * slot + 1 - sample_byte] = kZeroByte;
+            table.cr[vector][2 * slot + 1 - sample_byte] = kZeroByte;
+        }
+    }
+    return table;
+}
+
+struct FullChromaSources {
+    FullChromaSources(const uint8_t* luma_row, const uint8_t* cb_row, const uint8_t* cr_row, int32_t x) {
+        constexpr int kHighHalfDwords = 0xCC;  // dwords 2 and 3 of each lane
+        constexpr int kHighLane = 0xF0;
+        first = _mm256_blend_epi32(_mm256_set1_epi64x(LoadEight(luma_row + x)),
+                                   _mm256_set1_epi64x(LoadEight(cb_row + x)), kHighHalfDwords);
+        last = _mm256_blend_epi32(_mm256_set1_epi64x(LoadEight(luma_row + x + kGroupPixels)),
+                                  _mm256_set1_epi64x(LoadEight(cb_row + x + kGroupPixels)), kHighHalfDwords);
+        middle = _mm256_blend_epi32(first, last, kHighLane);
+        cr = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cr_row + x)));
+    }
+
+    __m256i first;
+    __m256i middle;
+    __m256i last;
+    __m256i cr;
+};
+
+// One output vector's samples, each in its word.
+__m256i FullChromaWords(__m256i group, __m256i cr, __m256i luma_and_cb_placement, __m256i cr_placement) {
+    return _mm256_or_si256(_mm256_shuffle_epi8(group, luma_and_cb_placement), _mm256_shuffle_epi8(cr, cr_placement));
+}
+
+template <typename Constants>
+int32_t DecodeFullChromaSteps(const uint8_t* luma_row, const uint8_t* cb_row, const uint8_t* cr_row, int32_t width,
+                              const SampleDecoding& luma, const SampleDecoding& chroma, Pixel* pixels) {
+    static constexpr FullChromaPlacements kPlacements = MakeFullChromaPlacements(Constants::kSampleByte);
+    const Constants first_constants(0, luma, chroma);
+    const Constants middle_constants(1, luma, chroma);
+    const Constants last_constants(2, luma, chroma);
+    const __m256i first_placement = Load(kPlacements.luma_and_cb[0]);
+    const __m256i middle_placement = Load(kPlacements.luma_and_cb[1]);
+    const __m256i last_placement = Load(kPlacements.luma_and_cb[2]);
+    const __m256i first_cr_placement = Load(kPlacements.cr[0]);
+    const __m256i middle_cr_placement = Load(kPlacements.cr[1]);
+    const __m256i last_cr_placement = Load(kPlacements.cr[2]);
+    int32_t x = 0;
+    for (; x + kStepPixels <= width; x += kStepPixels) {
+        const FullChromaSources sources(luma_row, cb_row, cr_row, x);
+        auto* out = reinterpret_cast<__m256i*>(pixels + x);
+        _mm256_storeu_si256(
+            out, first_constants.Values(FullChromaWords(sources.first, sources.cr, first_placement, first_cr_placement)));
+        _mm256_storeu_si256(out + 1, middle_constants.Values(FullChromaWords(sources.middle, sources.cr,
+                                                                             middle_placement, middle_cr_placement)));
+        _mm256_storeu_si256(
+            out + 2, last_constants.Values(FullChromaWords(sources.last, sources.cr, last_placement, last_cr_placement)));
+    }
+    return x;
+}
+
+void DecodeRow444Avx2(const uint8_t* luma_row, const uint8_t* cb_row, const uint8_t* cr_row, int32_t width,
+                      const SampleDecoding& luma, const SampleDecoding& chroma, Pixel* pixels) {
+    const bool high_byte = luma.high_byte.multiplier != 0 && chroma.high_byte.multiplier != 0;
+    const int32_t rest =
+        high_byte ? DecodeFullChromaSteps<HighByteConstants>(luma_row, cb_row, cr_row, width, luma, chroma, pixels)
+                  : DecodeFullChromaSteps<WordConstants>(luma_row, cb_row, cr_row, width, luma, chroma, pixels);
+    rows::DecodeRowFrom<uint8_t, 0>(luma_row, cb_row, cr_row, rest, width, luma, chroma, pixels);
+}
+
 static_assert(kOutputVectors * kWordsPerVector == kStepPixels * kComponents, "the step's pixels fill the vectors");
 
 }  // namespace
 
 void InstallPixelDecodeAvx2(PixelRowKernels& kernels) {
+    kernels.decode_row[0][0] = DecodeRow444Avx2;
     kernels.decode_row[0][1] = DecodeRowBytesAvx2<1>;
     kernels.decode_row[0][2] = DecodeRowBytesAvx2<2>;
     InstallPixelDecodeWordsAvx2(kernels);

@@ -131,35 +131,45 @@ struct StepSamples {
     __m256i chroma;
 };
 
+// The values of one output vector's words, each in its place.
+struct VectorPlacement {
+    explicit VectorPlacement(const Placement& placement, int32_t vector)
+        : luma_dwords(Load(placement.luma_dwords[vector])),
+          chroma_dwords(Load(placement.chroma_dwords[vector])),
+          bytes(Load(placement.bytes[vector])) {}
+
+    __m256i Placed(__m256i luma_values, __m256i chroma_values) const {
+        const __m256i lanes = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(luma_values, luma_dwords),
+                                                 _mm256_permutevar8x32_epi32(chroma_values, chroma_dwords),
+                                                 kChromaSlots);
+        return _mm256_shuffle_epi8(lanes, bytes);
+    }
+
+    __m256i luma_dwords;
+    __m256i chroma_dwords;
+    __m256i bytes;
+};
+
 // The whole steps of a row by the divisions given; returns the first
 // pixel left to the plain loop.
 template <int32_t kShiftX, typename LumaDivision, typename ChromaDivision>
 int32_t DecodeSteps(const uint8_t* luma_row, const uint8_t* cb_row, const uint8_t* cr_row, int32_t width,
                     const SampleDecoding& luma, const SampleDecoding& chroma, Pixel* pixels) {
-    const Placement& placement = kPlacement<kShiftX>;
     const LumaDivision luma_division(luma);
     const ChromaDivision chroma_division(chroma);
     const __m256i max_sample = _mm256_set1_epi16(static_cast<int16_t>(static_cast<uint16_t>(luma.max_sample)));
-    __m256i luma_dwords[kOutputVectors];
-    __m256i chroma_dwords[kOutputVectors];
-    __m256i bytes[kOutputVectors];
-    for (int32_t vector = 0; vector < kOutputVectors; ++vector) {
-        luma_dwords[vector] = Load(placement.luma_dwords[vector]);
-        chroma_dwords[vector] = Load(placement.chroma_dwords[vector]);
-        bytes[vector] = Load(placement.bytes[vector]);
-    }
+    const VectorPlacement first(kPlacement<kShiftX>, 0);
+    const VectorPlacement middle(kPlacement<kShiftX>, 1);
+    const VectorPlacement last(kPlacement<kShiftX>, 2);
     int32_t x = 0;
     for (; x + kStepPixels <= width; x += kStepPixels) {
         const StepSamples samples = StepSamples::Load<kShiftX>(luma_row, cb_row, cr_row, x, max_sample);
         const __m256i luma_values = luma_division.Values(samples.luma);
         const __m256i chroma_values = chroma_division.Values(samples.chroma);
         auto* out = reinterpret_cast<__m256i*>(pixels + x);
-        for (int32_t vector = 0; vector < kOutputVectors; ++vector) {
-            const __m256i lanes = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(luma_values, luma_dwords[vector]),
-                                                     _mm256_permutevar8x32_epi32(chroma_values, chroma_dwords[vector]),
-                                                     kChromaSlots);
-            _mm256_storeu_si256(out + vector, _mm256_shuffle_epi8(lanes, bytes[vector]));
-        }
+        _mm256_storeu_si256(out, first.Placed(luma_values, chroma_values));
+        _mm256_storeu_si256(out + 1, middle.Placed(luma_values, chroma_values));
+        _mm256_storeu_si256(out + 2, last.Placed(luma_values, chroma_values));
     }
     return x;
 }

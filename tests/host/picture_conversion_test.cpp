@@ -126,16 +126,17 @@ TEST(PictureConversion, TheAlphaPlanePassesThroughAPixelThatChanged) {
 }
 
 // Which layouts decode in one pass: at AVX2 every layout with a one-pass
-// kernel whose decodings divide in 16-bit lanes, 8-bit 4:2:x and 4:1:1
-// (high-byte or word division) and two-byte 4:2:x up to 14 bits (the
+// kernel whose decodings divide in 16-bit lanes, 8-bit 4:4:4 (with alpha
+// too), 4:2:x and 4:1:1 (high-byte or word division) and two-byte 4:2:x up to 14 bits (the
 // corrected division for luma); not grey, nor 16 bits, whose chroma
 // offsets from neutral do not fit a word and meet exact halves below it;
 // and nothing below AVX2. The conversion tests below hold each to the
 // reference.
 TEST(PictureConversion, OnePassDecodingIsTakenWhereItsDivisionsHold) {
     const std::set<std::string> one_pass_at_avx2 = {"420jpeg", "420paldv", "420mpeg2", "420",    "422",
-                                                    "411",     "420p9",    "422p9",    "420p10", "422p10",
-                                                    "420p12",  "422p12",   "420p14",   "422p14"};
+                                                    "411",     "444",      "444alpha", "420p9",  "422p9",
+                                                    "420p10",  "422p10",   "420p12",   "422p12", "420p14",
+                                                    "422p14"};
     for (const CpuLevel level : {CpuLevel::kScalar, CpuLevel::kSse2, CpuLevel::kAvx2}) {
         for (const testing::ClipFormat& clip_format : testing::AcceptedFormats()) {
             const VideoFormat format = ParseY4mHeader(TestClip(4, 4, clip_format).header_line()).format;
