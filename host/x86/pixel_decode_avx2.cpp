@@ -327,6 +327,7 @@ void InstallPixelDecodeAvx2(PixelRowKernels& kernels) {
     kernels.decode_row[0][1] = DecodeRowBytesAvx2<1>;
     kernels.decode_row[0][2] = DecodeRowBytesAvx2<2>;
     InstallPixelDecodeWordsAvx2(kernels);
+    InstallPixelDecodeWords444Avx2(kernels);
 }
 
 }  // namespace medianfilter::host::x86

@@ -154,10 +154,11 @@ struct VectorPlacement {
 // pixel left to the plain loop.
 template <int32_t kShiftX, typename LumaDivision, typename ChromaDivision>
 int32_t DecodeSteps(const uint8_t* luma_row, const uint8_t* cb_row, const uint8_t* cr_row, int32_t width,
-                    const SampleDecoding& luma, const SampleDecoding& chroma, Pixel* pixels) {
-    const LumaDivision luma_division(luma);
-    const ChromaDivision chroma_division(chroma);
-    const __m256i max_sample = _mm256_set1_epi16(static_cast<int16_t>(static_cast<uint16_t>(luma.max_sample)));
+                    int32_t max_sample_value, const LumaDivision& luma, const ChromaDivision& chroma, Pixel* pixels) {
+    // Copies in registers: stores of pixels may alias what a reference reaches.
+    const LumaDivision luma_division = luma;
+    const ChromaDivision chroma_division = chroma;
+    const __m256i max_sample = _mm256_set1_epi16(static_cast<int16_t>(static_cast<uint16_t>(max_sample_value)));
     const VectorPlacement first(kPlacement<kShiftX>, 0);
     const VectorPlacement middle(kPlacement<kShiftX>, 1);
     const VectorPlacement last(kPlacement<kShiftX>, 2);
@@ -174,34 +175,13 @@ int32_t DecodeSteps(const uint8_t* luma_row, const uint8_t* cb_row, const uint8_
     return x;
 }
 
-// The one-multiply word division for a component that has it, the
-// corrected one otherwise; a row whose decodings have neither is left
-// whole to the plain loop.
-template <int32_t kShiftX, typename LumaDivision>
-int32_t DecodeStepsWithChroma(const uint8_t* luma_row, const uint8_t* cb_row, const uint8_t* cr_row, int32_t width,
-                              const SampleDecoding& luma, const SampleDecoding& chroma, Pixel* pixels) {
-    if (WordDivisionLanes::Serves(chroma)) {
-        return DecodeSteps<kShiftX, LumaDivision, WordDivisionLanes>(luma_row, cb_row, cr_row, width, luma, chroma,
-                                                                     pixels);
-    }
-    if (CorrectedDivisionLanes::Serves(chroma)) {
-        return DecodeSteps<kShiftX, LumaDivision, CorrectedDivisionLanes>(luma_row, cb_row, cr_row, width, luma,
-                                                                          chroma, pixels);
-    }
-    return 0;
-}
-
 template <int32_t kShiftX>
 void DecodeRowWordsAvx2(const uint8_t* luma_row, const uint8_t* cb_row, const uint8_t* cr_row, int32_t width,
                         const SampleDecoding& luma, const SampleDecoding& chroma, Pixel* pixels) {
-    int32_t rest = 0;
-    if (WordDivisionLanes::Serves(luma)) {
-        rest = DecodeStepsWithChroma<kShiftX, WordDivisionLanes>(luma_row, cb_row, cr_row, width, luma, chroma,
-                                                                 pixels);
-    } else if (CorrectedDivisionLanes::Serves(luma)) {
-        rest = DecodeStepsWithChroma<kShiftX, CorrectedDivisionLanes>(luma_row, cb_row, cr_row, width, luma, chroma,
-                                                                      pixels);
-    }
+    const int32_t rest = WithLaneDivisions(luma, chroma, [&](const auto& luma_division, const auto& chroma_division) {
+        return DecodeSteps<kShiftX>(luma_row, cb_row, cr_row, width, luma.max_sample, luma_division, chroma_division,
+                                    pixels);
+    });
     rows::DecodeRowFrom<uint16_t, kShiftX>(luma_row, cb_row, cr_row, rest, width, luma, chroma, pixels);
 }
 

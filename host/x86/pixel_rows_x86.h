@@ -11,6 +11,7 @@ void InstallPixelRowsSse2(PixelRowKernels& kernels);
 void InstallPixelRowsAvx2(PixelRowKernels& kernels);
 void InstallPixelDecodeAvx2(PixelRowKernels& kernels);
 void InstallPixelDecodeWordsAvx2(PixelRowKernels& kernels);
+void InstallPixelDecodeWords444Avx2(PixelRowKernels& kernels);
 void InstallPixelEncodeAvx2(PixelRowKernels& kernels);
 
 }  // namespace medianfilter::host::x86

@@ -5,6 +5,8 @@
 // compiled for AVX2 only. Samples must be clipped to max_sample first.
 #include <immintrin.h>
 
+#include <cstdint>
+
 #include "host/sample_scales.h"
 
 namespace medianfilter::host::x86 {
@@ -64,5 +66,31 @@ private:
     __m128i pre_shift_;
     __m128i shift_;
 };
+
+// Calls run with the lane divisions of luma and chroma, each the one-multiply
+// word division where its decoding has it and the corrected one otherwise,
+// and returns what run returns (the first pixel left to a plain loop); 0,
+// the whole row, where a decoding has neither.
+template <typename Run>
+int32_t WithChromaDivision(const auto& luma_division, const SampleDecoding& chroma, Run run) {
+    if (WordDivisionLanes::Serves(chroma)) {
+        return run(luma_division, WordDivisionLanes(chroma));
+    }
+    if (CorrectedDivisionLanes::Serves(chroma)) {
+        return run(luma_division, CorrectedDivisionLanes(chroma));
+    }
+    return 0;
+}
+
+template <typename Run>
+int32_t WithLaneDivisions(const SampleDecoding& luma, const SampleDecoding& chroma, Run run) {
+    if (WordDivisionLanes::Serves(luma)) {
+        return WithChromaDivision(WordDivisionLanes(luma), chroma, run);
+    }
+    if (CorrectedDivisionLanes::Serves(luma)) {
+        return WithChromaDivision(CorrectedDivisionLanes(luma), chroma, run);
+    }
+    return 0;
+}
 
 }  // namespace medianfilter::host::x86

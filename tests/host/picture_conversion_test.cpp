@@ -133,10 +133,9 @@ TEST(PictureConversion, TheAlphaPlanePassesThroughAPixelThatChanged) {
 // and nothing below AVX2. The conversion tests below hold each to the
 // reference.
 TEST(PictureConversion, OnePassDecodingIsTakenWhereItsDivisionsHold) {
-    const std::set<std::string> one_pass_at_avx2 = {"420jpeg", "420paldv", "420mpeg2", "420",    "422",
-                                                    "411",     "444",      "444alpha", "420p9",  "422p9",
-                                                    "420p10",  "422p10",   "420p12",   "422p12", "420p14",
-                                                    "422p14"};
+    const std::set<std::string> one_pass_at_avx2 = {
+        "420jpeg", "420paldv", "420mpeg2", "420",    "422",    "411",    "444",    "444alpha", "420p9", "422p9",
+        "444p9",   "420p10",   "422p10",   "444p10", "420p12", "422p12", "444p12", "420p14",   "422p14", "444p14"};
     for (const CpuLevel level : {CpuLevel::kScalar, CpuLevel::kSse2, CpuLevel::kAvx2}) {
         for (const testing::ClipFormat& clip_format : testing::AcceptedFormats()) {
             const VideoFormat format = ParseY4mHeader(TestClip(4, 4, clip_format).header_line()).format;
