@@ -18,32 +18,61 @@ int16_t Wrapped(int64_t value) {
 
 // The value of sample as the lanes compute it, every step wrapping as
 // 16-bit lanes wrap it.
-int16_t LaneValue(int64_t sample, const CorrectedDivision& form, int32_t shift, int32_t divisor) {
+int16_t LaneValue(int64_t sample, int32_t origin, const CorrectedDivision& form, int32_t shift, int32_t divisor) {
     const auto lifted = static_cast<uint16_t>((sample << form.pre_shift) + form.addend);
     const auto high = static_cast<uint16_t>((uint32_t{lifted} * static_cast<uint32_t>(form.multiplier)) >>
                                             kProductShift);
-    const int16_t remainder = Wrapped((sample << shift) + form.offset - int64_t{high} * divisor);
+    const int64_t step = sample < origin ? form.below_origin_step : 0;
+    const int16_t remainder = Wrapped((sample << shift) + form.offset + step - int64_t{high} * divisor);
     return Wrapped(int64_t{high} - form.bias + (remainder < 0 ? -1 : 0));
 }
 
-// The offset that makes every value the floor of the sample's line,
-// floor(((sample << shift) + offset) / divisor), if there is one.
-bool FindFloorOffset(const std::vector<int64_t>& values, int32_t shift, int32_t divisor, int64_t& offset) {
+// The offsets that make the values of samples [first, end) the floor of
+// the sample's line, floor(((sample << shift) + offset) / divisor): the
+// interval [low, high), empty where there is none.
+struct OffsetRange {
     int64_t low = std::numeric_limits<int64_t>::min();
     int64_t high = std::numeric_limits<int64_t>::max();
-    for (std::size_t sample = 0; sample < values.size(); ++sample) {
-        const int64_t floor_at = values[sample] * divisor - (static_cast<int64_t>(sample) << shift);
-        low = std::max(low, floor_at);
-        high = std::min(high, floor_at + divisor);
+};
+
+OffsetRange FloorOffsets(const std::vector<int64_t>& values, int64_t first, int64_t end, int32_t shift,
+                         int32_t divisor) {
+    OffsetRange range;
+    for (int64_t sample = first; sample < end; ++sample) {
+        const int64_t floor_at = values[static_cast<std::size_t>(sample)] * divisor - (sample << shift);
+        range.low = std::max(range.low, floor_at);
+        range.high = std::min(range.high, floor_at + divisor);
     }
-    offset = low;
-    return low < high;
+    return range;
+}
+
+// One offset for the samples from the origin on and the same or one less
+// below it, if there are such.
+bool FindFloorOffset(const std::vector<int64_t>& values, int32_t origin, int32_t shift, int32_t divisor,
+                     int64_t& offset, int32_t& below_origin_step) {
+    const auto count = static_cast<int64_t>(values.size());
+    const int64_t split = std::clamp<int64_t>(origin, 0, count);
+    const OffsetRange above = FloorOffsets(values, split, count, shift, divisor);
+    const OffsetRange below = FloorOffsets(values, 0, split, shift, divisor);
+    for (const int32_t step : {0, -1}) {
+        if (step != 0 && (split == 0 || split == count)) {
+            break;  // every sample lies on one side
+        }
+        const int64_t low = std::max(above.low, below.low - step);
+        const int64_t high = std::min(above.high, below.high - step);
+        if (low < high) {
+            offset = low;
+            below_origin_step = step;
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
 
 CorrectedDivision FindCorrectedDivision(int32_t origin, int32_t max_sample, int32_t shift, int32_t divisor) {
-    const CorrectedDivision none{0, 0, 0, 0, 0};
+    const CorrectedDivision none{0, 0, 0, 0, 0, 0};
     if (max_sample < 0 || max_sample >= kWordValues || shift < 0 || divisor <= 0 || divisor > kLargestDivisor) {
         return none;
     }
@@ -52,7 +81,8 @@ CorrectedDivision FindCorrectedDivision(int32_t origin, int32_t max_sample, int3
         values[static_cast<std::size_t>(sample)] = DivideRounded((sample - origin) << shift, divisor);
     }
     int64_t floor_offset = 0;
-    if (!FindFloorOffset(values, shift, divisor, floor_offset)) {
+    int32_t below_origin_step = 0;
+    if (!FindFloorOffset(values, origin, shift, divisor, floor_offset, below_origin_step)) {
         return none;
     }
     // The widest pre-shift that keeps every sample and the addend within
@@ -81,11 +111,11 @@ CorrectedDivision FindCorrectedDivision(int32_t origin, int32_t max_sample, int3
                 continue;
             }
             const CorrectedDivision form{static_cast<int32_t>(multiplier), pre_shift, static_cast<int32_t>(addend),
-                                         static_cast<int32_t>(lowest),
-                                         Wrapped(floor_offset + lowest * divisor)};
+                                         static_cast<int32_t>(lowest), Wrapped(floor_offset + lowest * divisor),
+                                         below_origin_step};
             bool exact = true;
             for (int64_t sample = 0; sample <= max_sample && exact; ++sample) {
-                exact = LaneValue(sample, form, shift, divisor) == values[static_cast<std::size_t>(sample)];
+                exact = LaneValue(sample, origin, form, shift, divisor) == values[static_cast<std::size_t>(sample)];
             }
             if (exact) {
                 return form;

@@ -56,20 +56,24 @@ struct HighByteDivision {
 // high multiply of vector units makes an estimate
 //   e = ((((sample << pre_shift) + addend) * multiplier) >> 16) - bias
 // that is the value or one above it, and the remainder
-//   r = (sample << shift) + offset - (e + bias) * divisor
-// (with shift and divisor those of SampleDecoding) says which: it lies in
-// [-divisor, divisor), so its low 16 bits, which lanes compute with every
-// product and shift wrapping, give its sign, and the value is e - 1 where r
-// is negative. The value is then a floor of the sample's line, which needs
-// a decoding whose rounding never meets an exact half below its origin.
-// The addend stays below 2^pre_shift, so that it never carries out of the
-// word. A multiplier of 0 where no such form gives every sample's value.
+//   r = (sample << shift) + offset [+ below_origin_step] - (e + bias) * divisor
+// (with shift and divisor those of SampleDecoding; the step is added for
+// samples below the origin only) says which: it lies in [-divisor,
+// divisor), so its low 16 bits, which lanes compute with every product and
+// shift wrapping, give its sign, and the value is e - 1 where r is
+// negative. The value is then a floor of the sample's line on each side of
+// the origin; the step, 0 or -1, is -1 where the rounding meets exact
+// halves below the origin, which it takes away from zero, as for chroma at
+// 16 bits. The addend stays below 2^pre_shift, so that it never carries out
+// of the word. A multiplier of 0 where no such form gives every sample's
+// value.
 struct CorrectedDivision {
     int32_t multiplier;
     int32_t pre_shift;
     int32_t addend;
     int32_t bias;
     int32_t offset;  // modulo 2^16: the remainder needs only its low bits
+    int32_t below_origin_step;
 };
 
 // Samples to filter values, as a table over every sample and as the

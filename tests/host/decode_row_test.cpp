@@ -240,7 +240,7 @@ TEST(DecodeRowDivisionChoice, HighByteOnlyWhereBothDecodingsHaveIt) {
 // has none: a corrected luma bias one too large lowers every luma value of
 // the whole steps (and none of the plain tail) while chroma divides by its
 // word division or by the corrected one, and changes nothing once chroma
-// has neither, as at 16 bits.
+// has neither.
 TEST(DecodeRowDivisionChoice, TwoByteLanesWhereverBothDecodingsDivide) {
     const PixelRowKernels kernels = SelectPixelRows(CpuLevel::kAvx2);
     if (kernels.level != CpuLevel::kAvx2) {
@@ -262,7 +262,7 @@ TEST(DecodeRowDivisionChoice, TwoByteLanesWhereverBothDecodingsDivide) {
     ASSERT_NE(skewed_luma.corrected.multiplier, 0);
     ++skewed_luma.corrected.bias;
     SampleDecoding undivided_chroma = CorrectedOnly(converter.chroma_decoding());
-    undivided_chroma.corrected = CorrectedDivision{0, 0, 0, 0, 0};
+    undivided_chroma.corrected = CorrectedDivision{0, 0, 0, 0, 0, 0};
     struct ChromaCase {
         const char* what;
         SampleDecoding decoding;

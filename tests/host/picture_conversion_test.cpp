@@ -125,17 +125,16 @@ TEST(PictureConversion, TheAlphaPlanePassesThroughAPixelThatChanged) {
     }
 }
 
-// Which layouts decode in one pass: at AVX2 every layout with a one-pass
-// kernel whose decodings divide in 16-bit lanes, 8-bit 4:4:4 (with alpha
-// too), 4:2:x and 4:1:1 (high-byte or word division) and two-byte 4:2:x up to 14 bits (the
-// corrected division for luma); not grey, nor 16 bits, whose chroma
-// offsets from neutral do not fit a word and meet exact halves below it;
-// and nothing below AVX2. The conversion tests below hold each to the
-// reference.
+// Which layouts decode in one pass: at AVX2 every layout with chroma, by
+// kernels whose decodings divide in 16-bit lanes (8-bit samples by the
+// high-byte or the word division, two-byte samples by the corrected one
+// where they have no word division); not grey, and nothing below AVX2.
+// The conversion tests below hold each to the reference.
 TEST(PictureConversion, OnePassDecodingIsTakenWhereItsDivisionsHold) {
     const std::set<std::string> one_pass_at_avx2 = {
-        "420jpeg", "420paldv", "420mpeg2", "420",    "422",    "411",    "444",    "444alpha", "420p9", "422p9",
-        "444p9",   "420p10",   "422p10",   "444p10", "420p12", "422p12", "444p12", "420p14",   "422p14", "444p14"};
+        "420jpeg", "420paldv", "420mpeg2", "420",    "422",    "411",    "444",    "444alpha", "420p9",
+        "422p9",   "444p9",    "420p10",   "422p10", "444p10", "420p12", "422p12", "444p12",   "420p14",
+        "422p14",  "444p14",   "420p16",   "422p16", "444p16"};
     for (const CpuLevel level : {CpuLevel::kScalar, CpuLevel::kSse2, CpuLevel::kAvx2}) {
         for (const testing::ClipFormat& clip_format : testing::AcceptedFormats()) {
             const VideoFormat format = ParseY4mHeader(TestClip(4, 4, clip_format).header_line()).format;
