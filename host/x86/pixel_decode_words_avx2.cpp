@@ -14,9 +14,10 @@ namespace {
 // so that each division runs once on whole vectors with its own constants.
 // The values then go straight into the pixels: every 128-bit lane of the
 // output takes at most two dwords of luma values and two of chroma pairs,
-// which a dword permutation of each brings into the lane (luma to its low
-// half, chroma to its high half), a blend joins, and a byte shuffle puts
-// in pixel order. No decoded row lies in between.
+// which a byte shuffle puts in pixel order once they share the lane. For
+// 4:1:1 a dword permutation of each brings them there (luma to the lane's
+// low half, chroma to its high half) and a blend joins them; 4:2:x has a
+// cheaper way, below. No decoded row lies in between.
 constexpr int32_t kStepPixels = 16;
 constexpr int32_t kComponents = 3;
 constexpr int32_t kOutputVectors = 3;  // 16 pixels of 6 bytes are 3 x 32 bytes
@@ -150,6 +151,73 @@ struct VectorPlacement {
     __m256i bytes;
 };
 
+// 4:2:x pairs each luma dword k (pixels 2k and 2k + 1) with chroma pair k
+// (their cb and cr): the dword unpacks of the two value vectors hold every
+// lane the output needs but three, which one blend of them makes, and the
+// output vectors then take them by two lane permutations and a blend. That
+// is four operations of the shuffle port fewer than six dword permutations.
+constexpr int32_t kChromaTag = 8;  // chroma pair k is tagged 8 + k, luma dword k is k
+constexpr int32_t kOutputLanes = kOutputVectors * kLanes;
+using LaneTags = std::array<std::array<int32_t, kLaneDwords>, kOutputLanes>;
+constexpr LaneTags kPairedLanes = {{{0, 8, 1, 9}, {2, 10, 1, 9}, {2, 10, 3, 11},
+                                    {4, 12, 5, 13}, {6, 14, 5, 13}, {6, 14, 7, 15}}};
+
+constexpr std::array<VectorBytes, kOutputVectors> MakePairedBytes() {
+    std::array<VectorBytes, kOutputVectors> table{};
+    for (int32_t lane = 0; lane < kOutputLanes; ++lane) {
+        for (int32_t slot = 0; slot < kLaneWords; ++slot) {
+            const WordSource from = SourceOf(lane * kLaneWords + slot, 1);
+            const int32_t tag = from.source * kChromaTag + from.dword;
+            int32_t at = 0;
+            while (at < kLaneDwords && kPairedLanes[lane][at] != tag) {
+                ++at;
+            }
+            if (at == kLaneDwords) {
+                throw "a lane lacks a dword it needs";
+            }
+            const int32_t byte = at * kDwordBytes + from.word * kWordBytes;
+            VectorBytes& bytes = table[lane / kLanes];
+            bytes[(lane % kLanes) * 16 + slot * kWordBytes] = static_cast<uint8_t>(byte);
+            bytes[(lane % kLanes) * 16 + slot * kWordBytes + 1] = static_cast<uint8_t>(byte + 1);
+        }
+    }
+    return table;
+}
+
+constexpr std::array<VectorBytes, kOutputVectors> kPairedBytes = MakePairedBytes();
+
+template <typename LumaDivision, typename ChromaDivision>
+int32_t DecodePairedSteps(const uint8_t* luma_row, const uint8_t* cb_row, const uint8_t* cr_row, int32_t width,
+                          int32_t max_sample_value, const LumaDivision& luma, const ChromaDivision& chroma,
+                          Pixel* pixels) {
+    constexpr int kFromY = 0x33;          // dwords 0 and 1 of each lane from the second
+    constexpr int kLowLanes = 0x20;       // the low lanes of both
+    constexpr int kHighLanes = 0x31;      // the high lanes of both
+    constexpr int kSecondHighLane = 0xF0;
+    const LumaDivision luma_division = luma;
+    const ChromaDivision chroma_division = chroma;
+    const __m256i max_sample = _mm256_set1_epi16(static_cast<int16_t>(static_cast<uint16_t>(max_sample_value)));
+    const __m256i first_bytes = Load(kPairedBytes[0]);
+    const __m256i middle_bytes = Load(kPairedBytes[1]);
+    const __m256i last_bytes = Load(kPairedBytes[2]);
+    int32_t x = 0;
+    for (; x + kStepPixels <= width; x += kStepPixels) {
+        const StepSamples samples = StepSamples::Load<1>(luma_row, cb_row, cr_row, x, max_sample);
+        const __m256i luma_values = luma_division.Values(samples.luma);
+        const __m256i chroma_values = chroma_division.Values(samples.chroma);
+        const __m256i low = _mm256_unpacklo_epi32(luma_values, chroma_values);
+        const __m256i high = _mm256_unpackhi_epi32(luma_values, chroma_values);
+        const __m256i across = _mm256_blend_epi32(low, high, kFromY);
+        auto* out = reinterpret_cast<__m256i*>(pixels + x);
+        _mm256_storeu_si256(out, _mm256_shuffle_epi8(_mm256_permute2x128_si256(low, across, kLowLanes), first_bytes));
+        _mm256_storeu_si256(out + 1,
+                            _mm256_shuffle_epi8(_mm256_blend_epi32(high, low, kSecondHighLane), middle_bytes));
+        _mm256_storeu_si256(out + 2,
+                            _mm256_shuffle_epi8(_mm256_permute2x128_si256(across, high, kHighLanes), last_bytes));
+    }
+    return x;
+}
+
 // The whole steps of a row by the divisions given; returns the first
 // pixel left to the plain loop.
 template <int32_t kShiftX, typename LumaDivision, typename ChromaDivision>
@@ -179,8 +247,13 @@ template <int32_t kShiftX>
 void DecodeRowWordsAvx2(const uint8_t* luma_row, const uint8_t* cb_row, const uint8_t* cr_row, int32_t width,
                         const SampleDecoding& luma, const SampleDecoding& chroma, Pixel* pixels) {
     const int32_t rest = WithLaneDivisions(luma, chroma, [&](const auto& luma_division, const auto& chroma_division) {
-        return DecodeSteps<kShiftX>(luma_row, cb_row, cr_row, width, luma.max_sample, luma_division, chroma_division,
-                                    pixels);
+        if constexpr (kShiftX == 1) {
+            return DecodePairedSteps(luma_row, cb_row, cr_row, width, luma.max_sample, luma_division, chroma_division,
+                                     pixels);
+        } else {
+            return DecodeSteps<kShiftX>(luma_row, cb_row, cr_row, width, luma.max_sample, luma_division,
+                                        chroma_division, pixels);
+        }
     });
     rows::DecodeRowFrom<uint16_t, kShiftX>(luma_row, cb_row, cr_row, rest, width, luma, chroma, pixels);
 }
