@@ -313,7 +313,8 @@ struct OnePassLayout {
 };
 
 constexpr OnePassLayout kOnePassLayouts[] = {
-    {"420", 8, 1, 2}, {"422", 8, 1, 1}, {"420p10", 10, 1, 2}, {"422p10", 10, 1, 1}, {"422p12", 12, 1, 1},
+    {"420", 8, 1, 2},     {"422", 8, 1, 1},     {"420p10", 10, 1, 2},
+    {"422p10", 10, 1, 1}, {"422p12", 12, 1, 1}, {"411", 8, 2, 1},
 };
 
 void OnePassEncodingAgainstTwoSteps(benchmark::State& bench) {

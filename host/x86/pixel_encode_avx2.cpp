@@ -3,6 +3,7 @@
 #include <array>
 
 #include "host/x86/block_components_avx2.h"
+#include "host/x86/pixel_encode_avx2.h"
 #include "host/x86/pixel_rows_x86.h"
 #include "host/x86/pixel_words_avx2.h"
 #include "host/x86/sample_words_avx2.h"
@@ -19,14 +20,7 @@ namespace {
 // gives it back too. One-byte samples are clipped by the pack to bytes,
 // two-byte samples by a clip to max_sample.
 constexpr int32_t kBlockPixels = kBlockComponentPixels;
-constexpr int kLowHalvesFirst = 0xD8;  // 64-bit blocks 0, 2, 1, 3
 constexpr LaneOrder kLumaBytesOrder = MakeBytePixelOrder(0);
-
-// The sixteen pixels of one row of a block from pixels on, by lanes.
-[[gnu::always_inline]] inline LanePixels LoadByLanes(const Pixel* pixels) {
-    const auto* vectors = reinterpret_cast<const __m256i*>(pixels);
-    return ByLanes(_mm256_loadu_si256(vectors), _mm256_loadu_si256(vectors + 1), _mm256_loadu_si256(vectors + 2));
-}
 
 // The blocks of a chroma row of kRows pixel rows, with every constant in a
 // register across the row; kSignedLuma where the luma scale has
@@ -70,9 +64,7 @@ private:
         // put in pixel order at once, as bytes.
         const __m256i top = LumaWords(ComponentSlotWords<0>(lanes[0]));
         const __m256i bottom = kRows == 2 ? LumaWords(ComponentSlotWords<0>(lanes[kRows - 1])) : top;
-        const __m256i in_lanes = _mm256_shuffle_epi8(_mm256_packus_epi16(top, bottom), luma_order_);
-        // Each lane holds eight samples of the top row, then eight of the bottom.
-        const __m256i bytes = _mm256_permute4x64_epi64(in_lanes, kLowHalvesFirst);
+        const __m256i bytes = BytesInPixelOrder(top, bottom, luma_order_);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(luma_row), _mm256_castsi256_si128(bytes));
         if constexpr (kRows == 2) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(luma_row + row_bytes), _mm256_extracti128_si256(bytes, 1));
@@ -198,6 +190,7 @@ void InstallPixelEncodeAvx2(PixelRowKernels& kernels) {
     kernels.encode_chroma_row[0][1] = EncodeChromaRow420Avx2<uint8_t>;
     kernels.encode_chroma_row[1][1] = EncodeChromaRow420Avx2<uint16_t>;
     kernels.any_above = AnyAboveAvx2;
+    InstallPixelEncode411Avx2(kernels);
 }
 
 }  // namespace medianfilter::host::x86
