@@ -315,6 +315,7 @@ struct OnePassLayout {
 constexpr OnePassLayout kOnePassLayouts[] = {
     {"420", 8, 1, 2},     {"422", 8, 1, 1},     {"420p10", 10, 1, 2},
     {"422p10", 10, 1, 1}, {"422p12", 12, 1, 1}, {"411", 8, 2, 1},
+    {"444", 8, 0, 1},     {"444p10", 10, 0, 1},
 };
 
 void OnePassEncodingAgainstTwoSteps(benchmark::State& bench) {

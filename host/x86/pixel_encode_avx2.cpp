@@ -191,6 +191,7 @@ void InstallPixelEncodeAvx2(PixelRowKernels& kernels) {
     kernels.encode_chroma_row[1][1] = EncodeChromaRow420Avx2<uint16_t>;
     kernels.any_above = AnyAboveAvx2;
     InstallPixelEncode411Avx2(kernels);
+    InstallPixelEncode444Avx2(kernels);
 }
 
 }  // namespace medianfilter::host::x86

@@ -31,5 +31,6 @@ inline constexpr int kLowHalvesFirst = 0xD8;  // 64-bit blocks 0, 2, 1, 3
 
 // The one-pass encodings of the layouts beside 4:2:x, each in a file of its own.
 void InstallPixelEncode411Avx2(PixelRowKernels& kernels);
+void InstallPixelEncode444Avx2(PixelRowKernels& kernels);
 
 }  // namespace medianfilter::host::x86

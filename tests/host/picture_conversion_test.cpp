@@ -127,7 +127,7 @@ TEST(PictureConversion, TheAlphaPlanePassesThroughAPixelThatChanged) {
 // with chroma where every sample comes back from its filter value.
 bool EncodesInOnePassAtAvx2(const VideoFormat& format) {
     constexpr int kDeepestKept = 12;
-    return HasChroma(format) && format.bit_depth <= kDeepestKept && format.chroma_shift_x != 0;
+    return HasChroma(format) && format.bit_depth <= kDeepestKept;
 }
 
 // The one-pass encoding is told apart from the two steps by a decoded
