@@ -59,7 +59,8 @@ struct PixelRowKernels {
     // decoding gave, that gives the input's own sample back, at a depth
     // where every sample comes back from its filter value (for such depths
     // alone) and over the samples the decoded pixels came from: the samples
-    // come out as EncodeRow on each row and then AverageChroma give them.
+    // come out as EncodeRow on each row and then AverageChroma give them,
+    // where none of those samples lies above max_sample (see AnyAbove).
     // Reading only the result, with no comparison to branch on, costs less
     // than finding what changed. Indexed by bytes per sample less one and
     // by the horizontal chroma shift; null where a level has no such form.
