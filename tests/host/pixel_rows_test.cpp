@@ -160,8 +160,10 @@ TEST(RowKernelStrayBits, ALoneSampleAboveTheMaximumIsFoundAtEveryColumn) {
             for (int32_t count = 0; count <= 41; ++count) {
                 const int32_t width = count == 41 ? 720 : count;
                 testing::GuardedBytes bytes(static_cast<std::size_t>(width) * sizeof(uint16_t));
-                const std::vector<uint16_t> at_max(static_cast<std::size_t>(width), max_sample);
-                std::memcpy(bytes.data(), at_max.data(), bytes.size());
+                for (int32_t column = 0; column < width; ++column) {
+                    std::memcpy(bytes.data() + static_cast<std::size_t>(column) * sizeof(uint16_t), &max_sample,
+                                sizeof(max_sample));
+                }
                 const std::string where = std::string(CpuLevelName(kernels.level)) + ", " + std::to_string(depth) +
                                           " bits, width " + std::to_string(width);
                 ASSERT_FALSE(kernels.any_above(bytes.data(), width, max_sample)) << where;
