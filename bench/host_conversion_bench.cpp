@@ -5,7 +5,9 @@
 
 #include <chrono>
 #include <cstring>
+#include <iterator>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "host/filter_instance.h"
@@ -302,6 +304,110 @@ BENCHMARK(OnePassDecodingOfEachLayout)
     ->Args({2, 2, 10})
     ->Args({2, 0, 10})
     ->Args({2, 1, 16})
+    ->Unit(benchmark::kMillisecond);
+
+// The one-pass encoding of each layout that has one against the two steps
+// it replaces at the same level, on SD rows that stay in the cache: each
+// row's changes, then the chroma averages, over the pixel rows of each
+// chroma row. Samples of every value within the depth, a result with
+// changes of real filter values on every sixth pixel.
+template <typename Sample>
+double OnePassAgainstTwoSteps(int32_t bit_depth, int32_t shift_x, int32_t rows_per_chroma_row, double* two_steps) {
+    const SampleConverter converter(bit_depth, CpuCapFromEnvironment());
+    const PixelRowKernels& fast = converter.rows();
+    constexpr std::size_t kBytes = sizeof(Sample);
+    const int32_t chroma_width = kRowWidth >> shift_x;
+    std::mt19937 generator(5);
+    std::uniform_int_distribution<int> any_sample(0, converter.max_sample());
+    std::vector<uint8_t> luma_rows(static_cast<std::size_t>(kRowWidth) * kRows * kBytes);
+    std::vector<uint8_t> chroma_rows(2 * static_cast<std::size_t>(chroma_width) * kBytes);
+    for (std::vector<uint8_t>* plane : {&luma_rows, &chroma_rows}) {
+        for (std::size_t at = 0; at < plane->size(); at += kBytes) {
+            const auto sample = static_cast<Sample>(any_sample(generator));
+            std::memcpy(plane->data() + at, &sample, kBytes);
+        }
+    }
+    uint8_t* cb_row = chroma_rows.data();
+    uint8_t* cr_row = cb_row + static_cast<std::size_t>(chroma_width) * kBytes;
+    std::vector<Pixel> decoded(static_cast<std::size_t>(kRowWidth) * kRows);
+    for (int32_t row = 0; row < kRows; ++row) {
+        const std::size_t at = static_cast<std::size_t>(row) * kRowWidth;
+        const auto decode_row = shift_x == 0   ? rows::DecodeRowFrom<Sample, 0>
+                                : shift_x == 1 ? rows::DecodeRowFrom<Sample, 1>
+                                               : rows::DecodeRowFrom<Sample, 2>;
+        decode_row(luma_rows.data() + at * kBytes, cb_row, cr_row, 0, kRowWidth, converter.luma_decoding(),
+                   converter.chroma_decoding(), decoded.data() + at);
+    }
+    const std::vector<Pixel> changed = ChangedEvery(decoded, 6);
+    std::vector<uint8_t> marks(2 * kRowWidth);
+    const int32_t index = kBytes - 1;
+    const auto encode_two_steps = [&] {
+        for (int32_t row = 0; row < kRows; row += rows_per_chroma_row) {
+            bool any = false;
+            for (int32_t pixel_row = row; pixel_row < row + rows_per_chroma_row; ++pixel_row) {
+                const std::size_t at = static_cast<std::size_t>(pixel_row) * kRowWidth;
+                any = fast.encode_row[index](decoded.data() + at, changed.data() + at, kRowWidth,
+                                             converter.luma_scale(), luma_rows.data() + at * kBytes, marks.data(),
+                                             marks.data() + kRowWidth) ||
+                      any;
+            }
+            if (any) {
+                fast.average_chroma[index][shift_x](changed.data() + static_cast<std::size_t>(row) * kRowWidth,
+                                                    rows_per_chroma_row, kRowWidth, converter.chroma_scale(),
+                                                    marks.data(), marks.data() + kRowWidth, cb_row, cr_row);
+                std::fill(marks.begin(), marks.end(), uint8_t{0});
+            }
+        }
+    };
+    const auto encode_one_pass = [&] {
+        for (int32_t row = 0; row < kRows; row += rows_per_chroma_row) {
+            const std::size_t at = static_cast<std::size_t>(row) * kRowWidth;
+            fast.encode_chroma_row[index][shift_x](changed.data() + at, rows_per_chroma_row, kRowWidth,
+                                                   converter.luma_scale(), converter.chroma_scale(),
+                                                   luma_rows.data() + at * kBytes, cb_row, cr_row);
+        }
+    };
+    *two_steps += SecondsOf(encode_two_steps);
+    const double one_pass = SecondsOf(encode_one_pass);
+    benchmark::DoNotOptimize(luma_rows.data());
+    benchmark::DoNotOptimize(chroma_rows.data());
+    return one_pass;
+}
+
+struct OnePassLayout {
+    const char* name;
+    int32_t bit_depth;
+    int32_t shift_x;
+    int32_t rows_per_chroma_row;
+};
+
+constexpr OnePassLayout kOnePassLayouts[] = {
+    {"420", 8, 1, 2},     {"422", 8, 1, 1},     {"420p10", 10, 1, 2},
+    {"422p10", 10, 1, 1}, {"422p12", 12, 1, 1}, {"411", 8, 2, 1},
+    {"444", 8, 0, 1},     {"444p10", 10, 0, 1},
+};
+
+void OnePassEncodingAgainstTwoSteps(benchmark::State& bench) {
+    const OnePassLayout& layout = kOnePassLayouts[bench.range(0)];
+    const SampleConverter converter(layout.bit_depth, CpuCapFromEnvironment());
+    const int32_t index = layout.bit_depth > 8 ? 1 : 0;
+    if (converter.rows().encode_chroma_row[index][layout.shift_x] == nullptr) {
+        bench.SkipWithError("no one-pass encoding for this layout at this level");
+        return;
+    }
+    double one_pass = 0;
+    double two_steps = 0;
+    for (auto _ : bench) {
+        one_pass += index == 0 ? OnePassAgainstTwoSteps<uint8_t>(layout.bit_depth, layout.shift_x,
+                                                                 layout.rows_per_chroma_row, &two_steps)
+                               : OnePassAgainstTwoSteps<uint16_t>(layout.bit_depth, layout.shift_x,
+                                                                  layout.rows_per_chroma_row, &two_steps);
+    }
+    bench.SetLabel(std::string("C") + layout.name + " " + CpuLevelName(converter.rows().level));
+    bench.counters["encode_chroma_row_x_two_steps"] = one_pass / two_steps;
+}
+BENCHMARK(OnePassEncodingAgainstTwoSteps)
+    ->DenseRange(0, std::size(kOnePassLayouts) - 1)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -82,38 +82,22 @@ public:
     }
 
     // Where the level has a one-pass form for the layout, every sample is
-    // encoded again from the result. Otherwise one scan of every pixel row
-    // finds the changed pixels; a changed luma gets its sample at once,
-    // changed colour differences are marked, and a chroma sample is encoded
-    // once the last pixel row it covers is done.
+    // encoded again from the result; otherwise each chroma row goes in two
+    // steps, and grey row by row.
     void Encode(const Pixel* decoded, const Pixel* result, uint8_t* samples) const {
+        ChromaMarks marks(format_.width);
         if (const PixelRowKernels::EncodeChromaRow encode_chroma_row = FusedEncoding()) {
-            EncodeFused(encode_chroma_row, result, samples);
+            EncodeFused(encode_chroma_row, decoded, result, samples, marks);
             return;
         }
-        ChromaMarks marks(format_.width);
         if constexpr (!kChroma) {
             for (int32_t y = 0; y < format_.height; ++y) {
                 EncodeRow(decoded, result, y, samples, marks);
             }
             return;
         }
-        uint8_t* cb_plane = samples + LumaPlaneBytes(format_);
-        uint8_t* cr_plane = cb_plane + ChromaPlaneBytes(format_);
         for (int32_t cy = 0; cy < ChromaHeight(format_); ++cy) {
-            const CoveredRows covered = Covered(format_, cy);
-            bool any = false;
-            for (int32_t y = covered.begin; y < covered.end; ++y) {
-                any = EncodeRow(decoded, result, y, samples, marks) || any;
-            }
-            if (any) {
-                const PixelRowKernels::AverageChroma average =
-                    converter_.rows().average_chroma[sizeof(Sample) - 1][kShiftX];
-                average(result + Offset(covered.begin, format_.width), covered.end - covered.begin, format_.width,
-                        converter_.chroma_scale(), marks.cb.data(), marks.cr.data(),
-                        cb_plane + cy * chroma_row_bytes_, cr_plane + cy * chroma_row_bytes_);
-                marks.Clear();
-            }
+            EncodeChromaRowInTwoSteps(decoded, result, cy, samples, marks);
         }
     }
 
@@ -138,16 +122,63 @@ private:
     }
 
     // Every sample again from the result, which needs no comparison with
-    // the decoded picture: the samples are those it was decoded from.
-    void EncodeFused(PixelRowKernels::EncodeChromaRow encode_chroma_row, const Pixel* result, uint8_t* samples) const {
+    // the decoded picture: the samples are those it was decoded from. A
+    // chroma row whose samples hold stray high bits goes in two steps, which
+    // keep such samples where their pixels kept their values.
+    void EncodeFused(PixelRowKernels::EncodeChromaRow encode_chroma_row, const Pixel* decoded, const Pixel* result,
+                     uint8_t* samples, ChromaMarks& marks) const {
         uint8_t* cb_plane = samples + LumaPlaneBytes(format_);
         uint8_t* cr_plane = cb_plane + ChromaPlaneBytes(format_);
         for (int32_t cy = 0; cy < ChromaHeight(format_); ++cy) {
             const CoveredRows covered = Covered(format_, cy);
+            if (HasStrayBits(samples, cy)) {
+                EncodeChromaRowInTwoSteps(decoded, result, cy, samples, marks);
+                continue;
+            }
             encode_chroma_row(result + Offset(covered.begin, format_.width), covered.end - covered.begin,
                               format_.width, converter_.luma_scale(), converter_.chroma_scale(),
                               samples + covered.begin * luma_row_bytes_, cb_plane + cy * chroma_row_bytes_,
                               cr_plane + cy * chroma_row_bytes_);
+        }
+    }
+
+    // Whether a sample of chroma row cy or of the pixel rows it covers lies
+    // above max_sample; one-byte samples have no stray bits.
+    bool HasStrayBits(const uint8_t* samples, int32_t cy) const {
+        if constexpr (sizeof(Sample) == 1) {
+            return false;
+        }
+        const CoveredRows covered = Covered(format_, cy);
+        const PixelRowKernels::AnyAbove any_above = converter_.rows().any_above;
+        const uint8_t* cb_plane = samples + LumaPlaneBytes(format_);
+        const uint8_t* cr_plane = cb_plane + ChromaPlaneBytes(format_);
+        const int32_t max_sample = converter_.max_sample();
+        return any_above(samples + covered.begin * luma_row_bytes_, (covered.end - covered.begin) * format_.width,
+                         max_sample) ||
+               any_above(cb_plane + cy * chroma_row_bytes_, chroma_width_, max_sample) ||
+               any_above(cr_plane + cy * chroma_row_bytes_, chroma_width_, max_sample);
+    }
+
+    // One scan of the pixel rows a chroma row covers finds the changed
+    // pixels; a changed luma gets its sample at once, changed colour
+    // differences are marked, and the marked chroma samples are encoded
+    // once the last of those rows is done.
+    void EncodeChromaRowInTwoSteps(const Pixel* decoded, const Pixel* result, int32_t cy, uint8_t* samples,
+                                   ChromaMarks& marks) const {
+        uint8_t* cb_plane = samples + LumaPlaneBytes(format_);
+        uint8_t* cr_plane = cb_plane + ChromaPlaneBytes(format_);
+        const CoveredRows covered = Covered(format_, cy);
+        bool any = false;
+        for (int32_t y = covered.begin; y < covered.end; ++y) {
+            any = EncodeRow(decoded, result, y, samples, marks) || any;
+        }
+        if (any) {
+            const PixelRowKernels::AverageChroma average =
+                converter_.rows().average_chroma[sizeof(Sample) - 1][kShiftX];
+            average(result + Offset(covered.begin, format_.width), covered.end - covered.begin, format_.width,
+                    converter_.chroma_scale(), marks.cb.data(), marks.cr.data(), cb_plane + cy * chroma_row_bytes_,
+                    cr_plane + cy * chroma_row_bytes_);
+            marks.Clear();
         }
     }
 

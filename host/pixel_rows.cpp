@@ -30,6 +30,10 @@ void AverageChromaScalar(const Pixel* first_row, int32_t rows, int32_t width, co
     rows::AverageChromaFrom<Sample, kShiftX, &Pixel::cr>(0, first_row, rows, width, scale, cr_marks, cr_row);
 }
 
+bool AnyAboveScalar(const uint8_t* samples, int32_t count, int32_t max_sample) {
+    return rows::AnyAboveFrom(samples, 0, count, max_sample);
+}
+
 }  // namespace
 
 PixelRowKernels ScalarPixelRows() {
@@ -42,6 +46,7 @@ PixelRowKernels ScalarPixelRows() {
                                 AverageChromaScalar<uint8_t, 2>},
                                {AverageChromaScalar<uint16_t, 0>, AverageChromaScalar<uint16_t, 1>,
                                 AverageChromaScalar<uint16_t, 2>}}};
+    kernels.any_above = AnyAboveScalar;
     return kernels;
 }
 

@@ -61,13 +61,20 @@ struct PixelRowKernels {
     // decoding gave, that gives the input's own sample back, at a depth
     // where every sample comes back from its filter value (for such depths
     // alone) and over the samples the decoded pixels came from: the samples
-    // come out as EncodeRow on each row and then AverageChroma give them.
+    // come out as EncodeRow on each row and then AverageChroma give them,
+    // where none of those samples lies above max_sample (see AnyAbove).
     // Reading only the result, with no comparison to branch on, costs less
     // than finding what changed. Indexed by bytes per sample less one and
     // by the horizontal chroma shift; null where a level has no such form.
     using EncodeChromaRow = void (*)(const Pixel* result, int32_t rows, int32_t width, const SampleScale& luma,
                                      const SampleScale& chroma, uint8_t* first_luma_row, uint8_t* cb_row,
                                      uint8_t* cr_row);
+
+    // Whether any of count two-byte samples lies above max_sample: stray
+    // high bits in the container, which decoding reads as max_sample. Only
+    // the two steps give such a sample back where its pixels kept their
+    // values, since the one pass encodes max_sample there.
+    using AnyAbove = bool (*)(const uint8_t* samples, int32_t count, int32_t max_sample);
 
     static constexpr int32_t kChromaShifts = 3;  // 4:4:4, 4:2:x and 4:1:1
     static constexpr int32_t kSampleWidths = 2;  // one or two bytes
@@ -79,6 +86,7 @@ struct PixelRowKernels {
     std::array<EncodeRow, kSampleWidths> encode_row{};
     std::array<std::array<AverageChroma, kChromaShifts>, kSampleWidths> average_chroma{};
     std::array<std::array<EncodeChromaRow, kChromaShifts>, kSampleWidths> encode_chroma_row{};
+    AnyAbove any_above = nullptr;
 };
 
 PixelRowKernels ScalarPixelRows();
@@ -130,6 +138,18 @@ template <typename Sample>
 void StoreSample(uint8_t* row, int32_t x, uint32_t value) {
     const auto sample = static_cast<Sample>(value);
     std::memcpy(row + static_cast<std::size_t>(x) * sizeof(Sample), &sample, sizeof(Sample));
+}
+
+// Two-byte samples [from, count), as AnyAbove describes.
+inline bool AnyAboveFrom(const uint8_t* samples, int32_t from, int32_t count, int32_t max_sample) {
+    for (int32_t x = from; x < count; ++x) {
+        uint16_t sample;
+        std::memcpy(&sample, samples + static_cast<std::size_t>(x) * sizeof(sample), sizeof(sample));
+        if (sample > max_sample) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // Pixels [from, end) of a row, as EncodeRow describes; returns whether any changed.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <random>
 #include <string>
@@ -21,57 +22,77 @@ using testing::GuardedBytes;
 // row's end faults.
 struct EncodeCase {
     CpuLevel level;
+    int32_t bit_depth;
     int32_t shift_x;
 };
 
 void PrintTo(const EncodeCase& c, std::ostream* out) {
-    *out << CpuLevelName(c.level) << ", shift " << c.shift_x;
+    *out << CpuLevelName(c.level) << ", " << c.bit_depth << " bits, shift " << c.shift_x;
 }
 
+// The depths where every sample comes back from its filter value, the only
+// ones the one-pass forms serve: one-byte samples and two-byte ones up to
+// 12 bits.
 std::vector<EncodeCase> Cases() {
     std::vector<EncodeCase> cases;
     for (const CpuLevel level : {CpuLevel::kSse2, CpuLevel::kAvx2}) {
-        for (int32_t shift = 0; shift < PixelRowKernels::kChromaShifts; ++shift) {
-            cases.push_back({level, shift});
+        for (const int32_t depth : {8, 9, 10, 12}) {
+            for (int32_t shift = 0; shift < PixelRowKernels::kChromaShifts; ++shift) {
+                cases.push_back({level, depth, shift});
+            }
         }
     }
     return cases;
 }
 
-// One chroma row of 8-bit samples with the pixel rows it covers, as
-// decoding gave them, and a result to encode.
+// One chroma row of samples (one or two bytes each) with the pixel rows it
+// covers, as decoding gave them, and a result to encode.
 struct ChromaRow {
-    ChromaRow(int32_t rows_in, int32_t width_in, int32_t shift_x)
+    ChromaRow(int32_t rows_in, int32_t width_in, int32_t shift_x, std::size_t sample_bytes_in)
         : rows(rows_in),
           width(width_in),
           chroma_width((width_in + (1 << shift_x) - 1) >> shift_x),
-          luma(static_cast<std::size_t>(rows_in * width_in)),
-          cb(static_cast<std::size_t>(chroma_width)),
-          cr(static_cast<std::size_t>(chroma_width)),
+          sample_bytes(sample_bytes_in),
+          luma(static_cast<std::size_t>(rows_in * width_in) * sample_bytes_in),
+          cb(static_cast<std::size_t>(chroma_width) * sample_bytes_in),
+          cr(cb.size()),
           decoded(static_cast<std::size_t>(rows_in * width_in)),
           result(decoded.size()) {}
 
+    static void Set(std::vector<uint8_t>& samples, std::size_t at, uint32_t value, std::size_t bytes) {
+        std::memcpy(samples.data() + at * bytes, &value, bytes);  // little-endian
+    }
+    static uint32_t Get(const std::vector<uint8_t>& samples, std::size_t at, std::size_t bytes) {
+        uint32_t value = 0;
+        std::memcpy(&value, samples.data() + at * bytes, bytes);
+        return value;
+    }
+
     int32_t rows, width, chroma_width;
+    std::size_t sample_bytes;
     std::vector<uint8_t> luma, cb, cr;
     std::vector<Pixel> decoded, result;
 };
 
-// Samples that take every 8-bit value in turn, each plane in its own order.
+// Samples that take every value of the depth in turn, each plane in its own order.
 ChromaRow Decoded(int32_t rows, int32_t width, int32_t shift_x, const SampleConverter& converter, uint32_t seed) {
-    ChromaRow row(rows, width, shift_x);
-    for (std::size_t i = 0; i < row.luma.size(); ++i) {
-        row.luma[i] = static_cast<uint8_t>(i * 7 + seed);
+    const std::size_t bytes = converter.max_sample() > 255 ? 2 : 1;
+    const auto values = static_cast<std::size_t>(converter.max_sample()) + 1;
+    ChromaRow row(rows, width, shift_x, bytes);
+    for (std::size_t i = 0; i < row.luma.size() / bytes; ++i) {
+        ChromaRow::Set(row.luma, i, static_cast<uint32_t>((i * 7 + seed) % values), bytes);
     }
-    for (std::size_t i = 0; i < row.cb.size(); ++i) {
-        row.cb[i] = static_cast<uint8_t>(i + seed);
-        row.cr[i] = static_cast<uint8_t>(i * 13 + 5 * seed);
+    for (std::size_t i = 0; i < row.cb.size() / bytes; ++i) {
+        ChromaRow::Set(row.cb, i, static_cast<uint32_t>((i + seed) % values), bytes);
+        ChromaRow::Set(row.cr, i, static_cast<uint32_t>((i * 13 + 5 * seed) % values), bytes);
     }
     for (int32_t y = 0; y < rows; ++y) {
         for (int32_t x = 0; x < width; ++x) {
             const auto at = static_cast<std::size_t>(y * width + x);
             const auto c = static_cast<std::size_t>(x >> shift_x);
-            row.decoded[at] = Pixel{converter.LumaToFilter(row.luma[at]), converter.ChromaToFilter(row.cb[c]),
-                                    converter.ChromaToFilter(row.cr[c])};
+            row.decoded[at] = Pixel{converter.LumaToFilter(ChromaRow::Get(row.luma, at, bytes)),
+                                    converter.ChromaToFilter(ChromaRow::Get(row.cb, c, bytes)),
+                                    converter.ChromaToFilter(ChromaRow::Get(row.cr, c, bytes))};
         }
     }
     row.result = row.decoded;
@@ -101,7 +122,11 @@ protected:
         ASSERT_TRUE(converter_.keeps_every_sample()) << "one-pass encodings need every sample back";
     }
 
-    PixelRowKernels::EncodeChromaRow Kernel() const { return kernels_.encode_chroma_row[0][GetParam().shift_x]; }
+    int32_t WidthIndex() const { return GetParam().bit_depth > 8 ? 1 : 0; }
+
+    PixelRowKernels::EncodeChromaRow Kernel() const {
+        return kernels_.encode_chroma_row[WidthIndex()][GetParam().shift_x];
+    }
 
     // The samples after the plain steps.
     ChromaRow Expected(const ChromaRow& row) const {
@@ -110,15 +135,15 @@ protected:
         bool any = false;
         for (int32_t y = 0; y < row.rows; ++y) {
             const auto at = static_cast<std::size_t>(y * row.width);
-            any = plain_.encode_row[0](row.decoded.data() + at, row.result.data() + at, row.width,
-                                       converter_.luma_scale(), expected.luma.data() + at, cb_marks.data(),
-                                       cr_marks.data()) ||
+            any = plain_.encode_row[WidthIndex()](row.decoded.data() + at, row.result.data() + at, row.width,
+                                                  converter_.luma_scale(), expected.luma.data() + at * row.sample_bytes,
+                                                  cb_marks.data(), cr_marks.data()) ||
                   any;
         }
         if (any) {
-            plain_.average_chroma[0][GetParam().shift_x](row.result.data(), row.rows, row.width,
-                                                         converter_.chroma_scale(), cb_marks.data(), cr_marks.data(),
-                                                         expected.cb.data(), expected.cr.data());
+            plain_.average_chroma[WidthIndex()][GetParam().shift_x](
+                row.result.data(), row.rows, row.width, converter_.chroma_scale(), cb_marks.data(), cr_marks.data(),
+                expected.cb.data(), expected.cr.data());
         }
         return expected;
     }
@@ -158,7 +183,7 @@ protected:
 
     PixelRowKernels kernels_ = SelectPixelRows(GetParam().level);
     PixelRowKernels plain_ = ScalarPixelRows();
-    SampleConverter converter_{8};
+    SampleConverter converter_{GetParam().bit_depth};
 };
 
 // Every 16-bit value as luma, cb and cr of a result, in an order that puts
@@ -254,9 +279,54 @@ TEST_P(EncodeChromaRowKernels, RandomChangesEncodeAsThePlainSteps) {
     }
 }
 
+// Beyond 12 bits no one-pass encoding is chosen, as several samples share
+// a filter value, and the vector forms cannot take the scale in words: a
+// kernel handed such a scale all the same gives what the plain form of one
+// pass gives, for every 16-bit value.
+template <int32_t kShiftX>
+void PlainOnePass(const Pixel* result, int32_t rows, int32_t width, const SampleScale& luma,
+                  const SampleScale& chroma, uint8_t* first_luma_row, uint8_t* cb_row, uint8_t* cr_row) {
+    rows::EncodeChromaRowFrom<uint16_t, kShiftX>(0, result, rows, width, luma, chroma, first_luma_row, cb_row, cr_row);
+}
+
+TEST(EncodeChromaRowBeyondTwelveBits, KernelsGiveThePlainFormOfOnePass) {
+    const PixelRowKernels kernels = SelectPixelRows(CpuLevel::kAvx2);
+    if (kernels.level != CpuLevel::kAvx2) {
+        GTEST_SKIP() << "this processor lacks avx2";
+    }
+    constexpr std::array<PixelRowKernels::EncodeChromaRow, PixelRowKernels::kChromaShifts> kPlain = {
+        PlainOnePass<0>, PlainOnePass<1>, PlainOnePass<2>};
+    constexpr int32_t kWidth = 1 << 15;
+    for (const int32_t depth : {14, 16}) {
+        const SampleConverter converter(depth);
+        for (int32_t shift = 0; shift < PixelRowKernels::kChromaShifts; ++shift) {
+            const PixelRowKernels::EncodeChromaRow kernel = kernels.encode_chroma_row[1][shift];
+            if (kernel == nullptr) {
+                continue;
+            }
+            ChromaRow row(2, kWidth, shift, 2);
+            for (std::size_t i = 0; i < row.result.size(); ++i) {
+                const auto value = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(i) * 40503U));
+                row.result[i] = Pixel{value, static_cast<int16_t>(~value), static_cast<int16_t>(value ^ 0x5555)};
+            }
+            ChromaRow expected = row;
+            kPlain[static_cast<std::size_t>(shift)](row.result.data(), row.rows, row.width, converter.luma_scale(),
+                                                     converter.chroma_scale(), expected.luma.data(),
+                                                     expected.cb.data(), expected.cr.data());
+            kernel(row.result.data(), row.rows, row.width, converter.luma_scale(), converter.chroma_scale(),
+                   row.luma.data(), row.cb.data(), row.cr.data());
+            const std::string where = std::to_string(depth) + " bits, shift " + std::to_string(shift);
+            EXPECT_TRUE(row.luma == expected.luma) << where;
+            EXPECT_TRUE(row.cb == expected.cb) << where;
+            EXPECT_TRUE(row.cr == expected.cr) << where;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(EachLevelAndLayout, EncodeChromaRowKernels, ::testing::ValuesIn(Cases()),
                          [](const auto& info) {
-                             return std::string(CpuLevelName(info.param.level)) + "_shift" +
+                             return std::string(CpuLevelName(info.param.level)) + "_" +
+                                    std::to_string(info.param.bit_depth) + "bits_shift" +
                                     std::to_string(info.param.shift_x);
                          });
 

@@ -152,6 +152,48 @@ TEST(PictureConversion, OnePassDecodingIsTakenWhereItsDivisionsHold) {
     }
 }
 
+// The layouts whose samples the AVX2 level encodes in one pass: every one
+// with chroma where every sample comes back from its filter value.
+bool EncodesInOnePassAtAvx2(const VideoFormat& format) {
+    constexpr int kDeepestKept = 12;
+    return HasChroma(format) && format.bit_depth <= kDeepestKept;
+}
+
+// The one-pass encoding is told apart from the two steps by a decoded
+// picture that claims nothing changed while the result did: the two steps
+// then keep every input sample, the one pass encodes every sample from the
+// result, as the two steps would with the true decoded picture.
+TEST(PictureConversion, TheOnePassEncodingIsChosenExactlyWhereItServes) {
+    for (const CpuLevel level : {CpuLevel::kScalar, CpuLevel::kSse2, CpuLevel::kAvx2}) {
+        for (const testing::ClipFormat& clip_format : testing::AcceptedFormats()) {
+            const TestClip clip = testing::SmoothClip(clip_format, 37, 6, 1, 4);
+            const VideoFormat format = ParseY4mHeader(clip.header_line()).format;
+            const SampleConverter converter(format.bit_depth, level);
+            if (converter.rows().level != level) {
+                continue;  // this processor lacks the level
+            }
+            std::vector<Pixel> image;
+            DecodePicture(format, converter, clip.frame(0), image);
+            std::vector<Pixel> result = image;
+            for (std::size_t at = 0; at < result.size(); at += 5) {
+                result[at] = Pixel{static_cast<int16_t>(4096 - result[at].y), 1500, -1500};
+            }
+            std::vector<uint8_t> output;
+            EncodePicture(format, converter, clip.frame(0), result.data(), result.data(), output);
+            const std::string where = std::string("C") + clip_format.colourspace + ", " + CpuLevelName(level);
+            if (level == CpuLevel::kAvx2 && EncodesInOnePassAtAvx2(format)) {
+                std::vector<uint8_t> expected;
+                testing::ReferenceEncodePicture(format, converter, clip.frame(0), image.data(), result.data(),
+                                                expected);
+                EXPECT_TRUE(output == expected) << "one pass expected, " << where;
+                EXPECT_FALSE(output == clip.frame(0)) << "one pass expected, " << where;
+            } else {
+                EXPECT_TRUE(output == clip.frame(0)) << "two steps expected, " << where;
+            }
+        }
+    }
+}
+
 // The row-by-row conversion against the sample-by-sample one it replaced,
 // at every level of row kernels, on random samples (with stray high bits in
 // two-byte containers) and a result where random pixels changed, some
@@ -194,14 +236,40 @@ std::vector<ReferenceCase> ReferenceCases() {
     return cases;
 }
 
-std::vector<uint8_t> RandomSamples(std::size_t size, uint32_t seed) {
+// The high bits of two-byte containers: stray bits anywhere, as random
+// bytes give them; none, as real video has them and where the one-pass
+// encodings serve; and none but in a few samples, so that chroma rows that
+// hold strays and rows that do not meet in one frame.
+enum class HighBits { kAny, kNone, kFewStray };
+
+constexpr int kStrayEvery = 61;
+
+std::vector<uint8_t> RandomSamples(std::size_t size, uint32_t seed, int bit_depth, HighBits high_bits) {
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> any_byte(0, 255);
     std::vector<uint8_t> samples(size);
     for (uint8_t& sample : samples) {
         sample = static_cast<uint8_t>(any_byte(random));
     }
+    if (bit_depth <= 8 || high_bits == HighBits::kAny) {
+        return samples;
+    }
+    const uint32_t max_sample = (1U << bit_depth) - 1;
+    for (std::size_t at = 0; at + 1 < size; at += 2) {
+        uint32_t sample = samples[at] | (uint32_t{samples[at + 1]} << 8);
+        const bool stray = high_bits == HighBits::kFewStray && at / 2 % kStrayEvery == 0;
+        sample = stray ? (sample | (max_sample + 1)) : (sample & max_sample);
+        samples[at] = static_cast<uint8_t>(sample);
+        samples[at + 1] = static_cast<uint8_t>(sample >> 8);
+    }
     return samples;
+}
+
+std::vector<HighBits> HighBitsOf(const testing::ClipFormat& format) {
+    if (format.bit_depth <= 8) {
+        return {HighBits::kAny};
+    }
+    return {HighBits::kAny, HighBits::kNone, HighBits::kFewStray};
 }
 
 std::vector<Pixel> RandomlyChanged(std::vector<Pixel> image, uint32_t seed, int percent_changed) {
@@ -231,30 +299,35 @@ TEST_P(AgainstTheReference, DecodeAndEncodeMatchBitForBit) {
         if (converter.rows().level != c.level) {
             GTEST_SKIP() << "this processor lacks " << CpuLevelName(c.level);
         }
-        for (const int percent_changed : {15, 1}) {
-            for (uint32_t seed = 1; seed <= 3; ++seed) {
-                const std::string where = "width " + std::to_string(width) + ", " + std::to_string(percent_changed) +
-                                          "% changed, seed " + std::to_string(seed);
-                const std::vector<uint8_t> samples = RandomSamples(clip.frame_bytes(), seed);
-                std::vector<Pixel> expected_image, image;
-                testing::ReferenceDecodePicture(format, converter, samples, expected_image);
-                // The decoding that also fills a worker's frame buffer, row by row.
-                std::vector<Pixel> copy(expected_image.size() + 1, Pixel{-1, -1, -1});
-                DecodePicture(format, converter, samples, image, copy.data());
-                ASSERT_TRUE(image == expected_image) << "decoding, " << where;
-                ASSERT_TRUE(copy.back() == (Pixel{-1, -1, -1})) << "the copy ran past the picture, " << where;
-                copy.pop_back();
-                ASSERT_TRUE(copy == expected_image) << "the copy, " << where;
-                const std::vector<Pixel> result = RandomlyChanged(image, seed, percent_changed);
-                std::vector<uint8_t> expected_output;
-                testing::ReferenceEncodePicture(format, converter, samples, image.data(), result.data(),
-                                                expected_output);
-                // What a worker's buffer holds from its frame before, a
-                // little longer: every byte must be written again.
-                std::vector<uint8_t> output(samples.size() + 7, 0xEE);
-                EncodePicture(format, converter, samples, image.data(), result.data(), output);
-                ASSERT_TRUE(output == expected_output) << "encoding, " << where;
-                ASSERT_FALSE(output == samples) << "the changes reached no sample, " << where;
+        for (const HighBits high_bits : HighBitsOf(c.format)) {
+            for (const int percent_changed : {15, 1}) {
+                for (uint32_t seed = 1; seed <= 3; ++seed) {
+                    const std::string where = "width " + std::to_string(width) + ", " +
+                                              std::to_string(percent_changed) + "% changed, seed " +
+                                              std::to_string(seed) + ", high bits " +
+                                              std::to_string(static_cast<int>(high_bits));
+                    const std::vector<uint8_t> samples =
+                        RandomSamples(clip.frame_bytes(), seed, c.format.bit_depth, high_bits);
+                    std::vector<Pixel> expected_image, image;
+                    testing::ReferenceDecodePicture(format, converter, samples, expected_image);
+                    // The decoding that also fills a worker's frame buffer, row by row.
+                    std::vector<Pixel> copy(expected_image.size() + 1, Pixel{-1, -1, -1});
+                    DecodePicture(format, converter, samples, image, copy.data());
+                    ASSERT_TRUE(image == expected_image) << "decoding, " << where;
+                    ASSERT_TRUE(copy.back() == (Pixel{-1, -1, -1})) << "the copy ran past the picture, " << where;
+                    copy.pop_back();
+                    ASSERT_TRUE(copy == expected_image) << "the copy, " << where;
+                    const std::vector<Pixel> result = RandomlyChanged(image, seed, percent_changed);
+                    std::vector<uint8_t> expected_output;
+                    testing::ReferenceEncodePicture(format, converter, samples, image.data(), result.data(),
+                                                    expected_output);
+                    // What a worker's buffer holds from its frame before, a
+                    // little longer: every byte must be written again.
+                    std::vector<uint8_t> output(samples.size() + 7, 0xEE);
+                    EncodePicture(format, converter, samples, image.data(), result.data(), output);
+                    ASSERT_TRUE(output == expected_output) << "encoding, " << where;
+                    ASSERT_FALSE(output == samples) << "the changes reached no sample, " << where;
+                }
             }
         }
     }

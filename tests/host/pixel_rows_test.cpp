@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/sample_conversion.h"
+#include "tests/host/guarded_bytes.h"
 
 namespace medianfilter::host {
 namespace {
@@ -146,6 +147,39 @@ TEST_P(RowKernelArithmetic, EveryChangedChromaAverageGetsThePlainSample) {
 INSTANTIATE_TEST_SUITE_P(EachLevelAndDepth, RowKernelArithmetic, ::testing::ValuesIn(Cases()), [](const auto& info) {
     return std::string(CpuLevelName(info.param.level)) + "_" + std::to_string(info.param.bit_depth) + "bits";
 });
+
+// The scan for stray high bits finds a lone sample above max_sample
+// wherever it stands, in rows of every length up to 40 (each tail of a
+// step) and a wide one, which end where an inaccessible page begins; a
+// row of samples at max_sample has none.
+TEST(RowKernelStrayBits, ALoneSampleAboveTheMaximumIsFoundAtEveryColumn) {
+    for (const CpuLevel level : {CpuLevel::kScalar, CpuLevel::kSse2, CpuLevel::kAvx2}) {
+        const PixelRowKernels kernels = SelectPixelRows(level);
+        for (const int32_t depth : {9, 10, 12}) {
+            const auto max_sample = static_cast<uint16_t>((1 << depth) - 1);
+            for (int32_t count = 0; count <= 41; ++count) {
+                const int32_t width = count == 41 ? 720 : count;
+                testing::GuardedBytes bytes(static_cast<std::size_t>(width) * sizeof(uint16_t));
+                for (int32_t column = 0; column < width; ++column) {
+                    std::memcpy(bytes.data() + static_cast<std::size_t>(column) * sizeof(uint16_t), &max_sample,
+                                sizeof(max_sample));
+                }
+                const std::string where = std::string(CpuLevelName(kernels.level)) + ", " + std::to_string(depth) +
+                                          " bits, width " + std::to_string(width);
+                ASSERT_FALSE(kernels.any_above(bytes.data(), width, max_sample)) << where;
+                for (int32_t column = 0; column < width; ++column) {
+                    for (const uint16_t stray : {static_cast<uint16_t>(max_sample + 1), uint16_t{0xFFFF}}) {
+                        uint8_t* sample = bytes.data() + static_cast<std::size_t>(column) * sizeof(uint16_t);
+                        std::memcpy(sample, &stray, sizeof(stray));
+                        ASSERT_TRUE(kernels.any_above(bytes.data(), width, max_sample))
+                            << where << ", column " << column << ", sample " << stray;
+                        std::memcpy(sample, &max_sample, sizeof(max_sample));
+                    }
+                }
+            }
+        }
+    }
+}
 
 // The --cpu cap reaches the conversion: each cap gets the row kernels of
 // its own level where the processor has it, never a faster one.

@@ -38,8 +38,10 @@ INSTANTIATE_TEST_SUITE_P(EachDepth, ScaleAnchors,
                                            Anchor{16, 4096, 60160, 4096, 32768, 61440}),
                          [](const auto& info) { return std::to_string(info.param.bit_depth) + "bit"; });
 
-TEST(SampleConversion, EverySampleComesBackAtEightAndTenBits) {
-    for (const int32_t depth : {8, 10}) {
+// Up to 12 bits the filter's scale is the finer one, which the one-pass
+// encodings rest on; from 14 bits on several samples share a filter value.
+TEST(SampleConversion, EverySampleComesBackUpToTwelveBits) {
+    for (const int32_t depth : {8, 9, 10, 12}) {
         const SampleConverter converter(depth);
         for (int32_t sample = 0; sample <= converter.max_sample(); ++sample) {
             const auto s = static_cast<uint32_t>(sample);
@@ -48,7 +50,9 @@ TEST(SampleConversion, EverySampleComesBackAtEightAndTenBits) {
         }
         EXPECT_TRUE(converter.keeps_every_sample()) << depth << " bits";
     }
-    EXPECT_FALSE(SampleConverter(16).keeps_every_sample()) << "16-bit samples share filter values";
+    for (const int32_t depth : {14, 16}) {
+        EXPECT_FALSE(SampleConverter(depth).keeps_every_sample()) << depth << "-bit samples share filter values";
+    }
 }
 
 TEST(SampleConversion, SixteenBitSamplesStayOrderedAndWithinAStepOfTheirFilterValue) {
