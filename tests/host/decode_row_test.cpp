@@ -195,42 +195,52 @@ INSTANTIATE_TEST_SUITE_P(EachLevelAndLayout, DecodeRowKernels, ::testing::Values
            std::to_string(info.param.shift_x) + "_" + DivisionName(info.param.division);
 });
 
-// The 8-bit 4:2:x kernel takes the high-byte division only where both
-// decodings have one: a luma bias one too large lowers every luma value of
-// the whole steps (and none of the plain tail) while chroma has the
-// division too, and changes nothing once chroma lacks it.
+// The 8-bit kernels (4:4:4, 4:2:x and 4:1:1) take the high-byte division
+// only where both decodings have one: a luma bias one too large lowers
+// every luma value of the whole steps (and none of the plain tail) while
+// chroma has the division too, and changes nothing once chroma lacks it.
 TEST(DecodeRowDivisionChoice, HighByteOnlyWhereBothDecodingsHaveIt) {
     const PixelRowKernels kernels = SelectPixelRows(CpuLevel::kAvx2);
     if (kernels.level != CpuLevel::kAvx2) {
         GTEST_SKIP() << "this processor lacks avx2";
     }
-    ASSERT_NE(kernels.decode_row[0][1], nullptr);
     constexpr int32_t kWidth = 40;
     constexpr int32_t kWholeSteps = 32;  // two steps of sixteen pixels, then the plain tail
     const SampleConverter converter(8);
-    std::vector<uint8_t> luma(kWidth), chroma(kWidth);
+    std::vector<uint8_t> luma(kWidth), chroma(2 * kWidth);
     for (int32_t x = 0; x < kWidth; ++x) {
         luma[x] = static_cast<uint8_t>(16 + 5 * x);
-        chroma[x] = static_cast<uint8_t>(60 + 3 * x);
+    }
+    for (std::size_t at = 0; at < chroma.size(); ++at) {
+        chroma[at] = static_cast<uint8_t>(60 + 3 * at);
     }
     const uint8_t* cb = chroma.data();
-    const uint8_t* cr = chroma.data() + kWidth / 2;
-    std::vector<Pixel> expected(kWidth);
-    rows::DecodeRowFrom<uint8_t, 1>(luma.data(), cb, cr, 0, kWidth, converter.luma_decoding(),
-                                    converter.chroma_decoding(), expected.data());
+    const uint8_t* cr = chroma.data() + kWidth;
     SampleDecoding skewed_luma = converter.luma_decoding();
     ASSERT_NE(skewed_luma.high_byte.multiplier, 0);
     ++skewed_luma.high_byte.bias;
-    for (const bool chroma_has_it : {true, false}) {
-        const SampleDecoding chroma_decoding =
-            chroma_has_it ? converter.chroma_decoding() : WithoutHighByte(converter.chroma_decoding());
-        std::vector<Pixel> pixels(kWidth);
-        kernels.decode_row[0][1](luma.data(), cb, cr, kWidth, skewed_luma, chroma_decoding, pixels.data());
-        for (int32_t x = 0; x < kWidth; ++x) {
-            const int32_t lowered = chroma_has_it && x < kWholeSteps ? 1 : 0;
-            ASSERT_EQ(pixels[x].y, expected[x].y - lowered) << "pixel " << x << ", chroma has it: " << chroma_has_it;
-            ASSERT_EQ(pixels[x].cb, expected[x].cb) << "pixel " << x;
-            ASSERT_EQ(pixels[x].cr, expected[x].cr) << "pixel " << x;
+    using Plain = void (*)(const uint8_t*, const uint8_t*, const uint8_t*, int32_t, int32_t, const SampleDecoding&,
+                           const SampleDecoding&, Pixel*);
+    const Plain plain[PixelRowKernels::kChromaShifts] = {rows::DecodeRowFrom<uint8_t, 0>,
+                                                         rows::DecodeRowFrom<uint8_t, 1>,
+                                                         rows::DecodeRowFrom<uint8_t, 2>};
+    for (int32_t shift = 0; shift < PixelRowKernels::kChromaShifts; ++shift) {
+        ASSERT_NE(kernels.decode_row[0][shift], nullptr) << "shift " << shift;
+        std::vector<Pixel> expected(kWidth);
+        plain[shift](luma.data(), cb, cr, 0, kWidth, converter.luma_decoding(), converter.chroma_decoding(),
+                     expected.data());
+        for (const bool chroma_has_it : {true, false}) {
+            const SampleDecoding chroma_decoding =
+                chroma_has_it ? converter.chroma_decoding() : WithoutHighByte(converter.chroma_decoding());
+            std::vector<Pixel> pixels(kWidth);
+            kernels.decode_row[0][shift](luma.data(), cb, cr, kWidth, skewed_luma, chroma_decoding, pixels.data());
+            for (int32_t x = 0; x < kWidth; ++x) {
+                const int32_t lowered = chroma_has_it && x < kWholeSteps ? 1 : 0;
+                ASSERT_EQ(pixels[x].y, expected[x].y - lowered)
+                    << "shift " << shift << ", pixel " << x << ", chroma has it: " << chroma_has_it;
+                ASSERT_EQ(pixels[x].cb, expected[x].cb) << "shift " << shift << ", pixel " << x;
+                ASSERT_EQ(pixels[x].cr, expected[x].cr) << "shift " << shift << ", pixel " << x;
+            }
         }
     }
 }
