@@ -237,6 +237,75 @@ void RowKernelsAgainstPlain(benchmark::State& bench) {
 }
 BENCHMARK(RowKernelsAgainstPlain)->Unit(benchmark::kMillisecond);
 
+// The one-pass row decoding of each layout against the two steps it
+// replaces at the same level (each plane row's samples, then the
+// interleave), on rows of SD width that stay in the cache, at the depth
+// given: bytes per sample, horizontal chroma shift and depth as arguments.
+void OnePassDecodingOfEachLayout(benchmark::State& bench) {
+    const auto bytes = static_cast<int32_t>(bench.range(0));
+    const auto shift = static_cast<int32_t>(bench.range(1));
+    const SampleConverter converter(static_cast<int32_t>(bench.range(2)));
+    const PixelRowKernels& fast = converter.rows();
+    const PixelRowKernels::DecodeRow one_pass = fast.decode_row[bytes - 1][shift];
+    bench.SetLabel(CpuLevelName(fast.level));
+    if (one_pass == nullptr) {
+        bench.SkipWithError("no one-pass decoding for this layout at this level");
+        return;
+    }
+    const int32_t chroma_width = (kRowWidth + (1 << shift) - 1) >> shift;
+    const auto row_bytes = static_cast<std::size_t>(kRowWidth * bytes);
+    const auto chroma_bytes = static_cast<std::size_t>(chroma_width * bytes);
+    std::vector<uint8_t> luma_rows(row_bytes * kRows), chroma_rows(chroma_bytes * 2 * kRows);
+    std::mt19937 generator(3);
+    std::uniform_int_distribution<int> sample(0, converter.max_sample());
+    for (std::vector<uint8_t>* plane : {&luma_rows, &chroma_rows}) {
+        for (std::size_t at = 0; at < plane->size(); at += static_cast<std::size_t>(bytes)) {
+            const int value = sample(generator);
+            std::memcpy(plane->data() + at, &value, static_cast<std::size_t>(bytes));
+        }
+    }
+    const SampleDecoding luma = converter.luma_decoding();
+    const SampleDecoding chroma = converter.chroma_decoding();
+    std::vector<Pixel> pixels(static_cast<std::size_t>(kRowWidth) * kRows);
+    std::vector<int16_t> luma_values(kRowWidth), cb_values(chroma_width), cr_values(chroma_width);
+    const auto cb_row = [&](int32_t row) { return chroma_rows.data() + 2 * row * chroma_bytes; };
+    const auto cr_row = [&](int32_t row) { return cb_row(row) + chroma_bytes; };
+    const auto decode_one_pass = [&] {
+        for (int32_t row = 0; row < kRows; ++row) {
+            one_pass(luma_rows.data() + row * row_bytes, cb_row(row), cr_row(row), kRowWidth, luma, chroma,
+                     pixels.data() + row * kRowWidth);
+        }
+    };
+    const auto decode_two_steps = [&] {
+        for (int32_t row = 0; row < kRows; ++row) {
+            fast.decode_samples[bytes - 1](luma_rows.data() + row * row_bytes, kRowWidth, luma, luma_values.data());
+            fast.decode_samples[bytes - 1](cb_row(row), chroma_width, chroma, cb_values.data());
+            fast.decode_samples[bytes - 1](cr_row(row), chroma_width, chroma, cr_values.data());
+            fast.interleave[shift](luma_values.data(), cb_values.data(), cr_values.data(), kRowWidth,
+                                   pixels.data() + row * kRowWidth);
+        }
+    };
+    double one_pass_seconds = 0;
+    double two_steps_seconds = 0;
+    for (auto _ : bench) {
+        one_pass_seconds += SecondsOf(decode_one_pass);
+        two_steps_seconds += SecondsOf(decode_two_steps);
+        benchmark::DoNotOptimize(pixels.data());
+    }
+    bench.counters["one_pass_x_two_steps"] = one_pass_seconds / two_steps_seconds;
+}
+BENCHMARK(OnePassDecodingOfEachLayout)
+    ->ArgNames({"bytes", "shift", "depth"})
+    ->Args({1, 1, 8})
+    ->Args({1, 2, 8})
+    ->Args({1, 0, 8})
+    ->Args({2, 1, 10})
+    ->Args({2, 1, 12})
+    ->Args({2, 2, 10})
+    ->Args({2, 0, 10})
+    ->Args({2, 1, 16})
+    ->Unit(benchmark::kMillisecond);
+
 // The one-pass encoding of each layout that has one against the two steps
 // it replaces at the same level, on SD rows that stay in the cache: each
 // row's changes, then the chroma averages, over the pixel rows of each

@@ -110,15 +110,7 @@ private:
         }
     }
 
-    // The one-pass row decoding, where the level has one for this layout
-    // and both decodings divide in words.
-    PixelRowKernels::DecodeRow FusedDecoding() const {
-        if (!kChroma || converter_.luma_decoding().word.multiplier == 0 ||
-            converter_.chroma_decoding().word.multiplier == 0) {
-            return nullptr;
-        }
-        return converter_.rows().decode_row[sizeof(Sample) - 1][kShiftX];
-    }
+    PixelRowKernels::DecodeRow FusedDecoding() const { return OnePassRowDecoding(format_, converter_); }
 
     // The one-pass encoding of a chroma row's pixel rows, where the level
     // has one for this layout and the depth gives every sample back.
@@ -217,6 +209,14 @@ private:
     std::size_t chroma_row_bytes_;
 };
 
+// Whether a component's decoding has the division that the one-pass
+// kernels of its sample width run in 16-bit lanes: those of one-byte
+// samples take the single multiply, those of two-byte samples the
+// corrected one too.
+bool DividesForOnePass(const SampleDecoding& decoding, int32_t bytes_per_sample) {
+    return decoding.word.multiplier != 0 || (bytes_per_sample == 2 && decoding.corrected.multiplier != 0);
+}
+
 // Calls action with the codec of the format's layout.
 template <typename Sample, typename Action>
 void WithShift(const VideoFormat& format, const SampleConverter& converter, Action action) {
@@ -248,6 +248,15 @@ void RequireWholeFrame(const VideoFormat& format, const std::vector<uint8_t>& sa
 }
 
 }  // namespace
+
+PixelRowKernels::DecodeRow OnePassRowDecoding(const VideoFormat& format, const SampleConverter& converter) {
+    const int32_t bytes = BytesPerSample(format);
+    if (!HasChroma(format) || !DividesForOnePass(converter.luma_decoding(), bytes) ||
+        !DividesForOnePass(converter.chroma_decoding(), bytes)) {
+        return nullptr;
+    }
+    return converter.rows().decode_row[bytes - 1][format.chroma_shift_x];
+}
 
 void DecodePictureInto(const VideoFormat& format, const SampleConverter& converter,
                        const std::vector<uint8_t>& samples, Pixel* image, Pixel* copy) {

@@ -19,6 +19,12 @@ namespace medianfilter::host {
 void DecodePictureInto(const VideoFormat& format, const SampleConverter& converter,
                        const std::vector<uint8_t>& samples, Pixel* image, Pixel* copy = nullptr);
 
+// The row kernel that decodes the format's rows in one pass (samples
+// straight to pixels), where the converter's level has one and the
+// decodings have the divisions it needs; null where rows decode in two
+// steps, plane rows first and then interleaved.
+PixelRowKernels::DecodeRow OnePassRowDecoding(const VideoFormat& format, const SampleConverter& converter);
+
 // The same into a picture sized to the frame.
 template <typename Allocator>
 void DecodePicture(const VideoFormat& format, const SampleConverter& converter, const std::vector<uint8_t>& samples,

@@ -28,9 +28,11 @@ struct PixelRowKernels {
                                 Pixel* pixels);
     // Both steps at once: pixels [0, width) of a row straight from its luma
     // samples and the samples of its chroma row, as DecodeSamples and
-    // Interleave give them, for decodings that both have a word division.
-    // Indexed by bytes per sample less one and by the horizontal chroma
-    // shift; null where a level has no such form.
+    // Interleave give them. The vector forms run where both decodings have
+    // a division in 16-bit lanes that their sample width takes (the word
+    // division for one byte, also the corrected one for two) and leave the
+    // rest to the plain loop. Indexed by bytes per sample less one and by
+    // the horizontal chroma shift; null where a level has no such form.
     using DecodeRow = void (*)(const uint8_t* luma_row, const uint8_t* cb_row, const uint8_t* cr_row, int32_t width,
                                const SampleDecoding& luma, const SampleDecoding& chroma, Pixel* pixels);
     // Compares one row of the result with the row decoding gave: a pixel

@@ -31,9 +31,11 @@ SampleConverter::SampleConverter(int32_t bit_depth, CpuLevel cpu_cap)
     const SampleDecoding luma = luma_decoding();
     luma_word_ = FindWordDivision(luma.origin, luma.max_sample, luma.shift, luma.divisor);
     luma_high_byte_ = FindHighByteDivision(luma.origin, luma.max_sample, luma.shift, luma.divisor);
+    luma_corrected_ = FindCorrectedDivision(luma.origin, luma.max_sample, luma.shift, luma.divisor);
     const SampleDecoding chroma = chroma_decoding();
     chroma_word_ = FindWordDivision(chroma.origin, chroma.max_sample, chroma.shift, chroma.divisor);
     chroma_high_byte_ = FindHighByteDivision(chroma.origin, chroma.max_sample, chroma.shift, chroma.divisor);
+    chroma_corrected_ = FindCorrectedDivision(chroma.origin, chroma.max_sample, chroma.shift, chroma.divisor);
     luma_signed_words_ = SignedWordEncodingServes(luma_scale(), kFilterLumaWhite);
     chroma_signed_words_ = SignedWordEncodingServes(chroma_scale(), kFilterChromaExtent);
     for (int32_t sample = 0; sample <= max_sample_; ++sample) {
@@ -54,13 +56,14 @@ SampleConverter::SampleConverter(int32_t bit_depth, CpuLevel cpu_cap)
 SampleDecoding SampleConverter::luma_decoding() const {
     const int32_t extra_bits = bit_depth_ - kReferenceDepth;
     return SampleDecoding{luma_table_.data(), luma_black_, max_sample_, kLumaWhiteShift - extra_bits,
-                          luma_span_ >> extra_bits, luma_word_, luma_high_byte_};
+                          luma_span_ >> extra_bits, luma_word_, luma_high_byte_, luma_corrected_};
 }
 
 SampleDecoding SampleConverter::chroma_decoding() const {
     const int32_t extra_bits = bit_depth_ - kReferenceDepth;
     return SampleDecoding{chroma_table_.data(), chroma_zero_, max_sample_, kChromaExtentShift - extra_bits,
-                          chroma_span_ >> extra_bits, chroma_word_, chroma_high_byte_};
+                          chroma_span_ >> extra_bits, chroma_word_, chroma_high_byte_,
+                          chroma_corrected_};
 }
 
 WordDivision FindWordDivision(int32_t origin, int32_t max_sample, int32_t shift, int32_t divisor) {

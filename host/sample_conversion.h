@@ -64,6 +64,8 @@ private:
     WordDivision chroma_word_{};
     HighByteDivision luma_high_byte_{};
     HighByteDivision chroma_high_byte_{};
+    CorrectedDivision luma_corrected_{};
+    CorrectedDivision chroma_corrected_{};
     bool keeps_every_sample_ = true;
     bool luma_signed_words_ = false;
     bool chroma_signed_words_ = false;

@@ -51,6 +51,31 @@ struct HighByteDivision {
     int32_t bias;
 };
 
+// The division of SampleDecoding in 16-bit lanes where no single multiply
+// gives every sample's value, as for luma beyond eight bits: the unsigned
+// high multiply of vector units makes an estimate
+//   e = ((((sample << pre_shift) + addend) * multiplier) >> 16) - bias
+// that is the value or one above it, and the remainder
+//   r = (sample << shift) + offset [+ below_origin_step] - (e + bias) * divisor
+// (with shift and divisor those of SampleDecoding; the step is added for
+// samples below the origin only) says which: it lies in [-divisor,
+// divisor), so its low 16 bits, which lanes compute with every product and
+// shift wrapping, give its sign, and the value is e - 1 where r is
+// negative. The value is then a floor of the sample's line on each side of
+// the origin; the step, 0 or -1, is -1 where the rounding meets exact
+// halves below the origin, which it takes away from zero, as for chroma at
+// 16 bits. The addend stays below 2^pre_shift, so that it never carries out
+// of the word. A multiplier of 0 where no such form gives every sample's
+// value.
+struct CorrectedDivision {
+    int32_t multiplier;
+    int32_t pre_shift;
+    int32_t addend;
+    int32_t bias;
+    int32_t offset;  // modulo 2^16: the remainder needs only its low bits
+    int32_t below_origin_step;
+};
+
 // Samples to filter values, as a table over every sample and as the
 // division that made it: DivideRounded((sample - origin) << shift, divisor)
 // for samples clipped to max_sample. The two agree for every sample, and so
@@ -63,6 +88,7 @@ struct SampleDecoding {
     int32_t divisor;
     WordDivision word;
     HighByteDivision high_byte;
+    CorrectedDivision corrected;
 };
 
 // The multiplier of WordDivision for a division, tried against every
@@ -72,6 +98,11 @@ WordDivision FindWordDivision(int32_t origin, int32_t max_sample, int32_t shift,
 // The constants of HighByteDivision for a division, tried against every
 // sample from 0 to max_sample; none where none serves them all.
 HighByteDivision FindHighByteDivision(int32_t origin, int32_t max_sample, int32_t shift, int32_t divisor);
+
+// The constants of CorrectedDivision for a division, tried against every
+// sample from 0 to max_sample as 16-bit lanes compute it; none where none
+// serves them all.
+CorrectedDivision FindCorrectedDivision(int32_t origin, int32_t max_sample, int32_t shift, int32_t divisor);
 
 // A filter value as a sample, rounded to nearest (halves away from zero);
 // values beyond the sample range (the judgement display's bright combs) are

@@ -10,6 +10,8 @@ namespace medianfilter::host::x86 {
 void InstallPixelRowsSse2(PixelRowKernels& kernels);
 void InstallPixelRowsAvx2(PixelRowKernels& kernels);
 void InstallPixelDecodeAvx2(PixelRowKernels& kernels);
+void InstallPixelDecodeWordsAvx2(PixelRowKernels& kernels);
+void InstallPixelDecodeWords444Avx2(PixelRowKernels& kernels);
 void InstallPixelEncodeAvx2(PixelRowKernels& kernels);
 
 }  // namespace medianfilter::host::x86

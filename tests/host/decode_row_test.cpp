@@ -14,11 +14,14 @@ namespace {
 using testing::GuardedBytes;
 
 // The one-pass row decodings against the plain two steps they replace
-// (decoding each plane's samples, then interleaving), for every layout a
-// level has one for, by each division a kernel may take: the high-byte
-// one, which 8-bit samples have, and the word division, which the kernel
-// falls back to where a decoding lacks the first.
-enum class Division { kHighByte, kWord };
+// (decoding each plane's samples, then interleaving), for every layout and
+// depth a level has one for, by each division a kernel may take: the
+// decodings as found (the high-byte division at 8 bits, the corrected one
+// for luma beyond), without the high-byte division (the word division,
+// which 8-bit kernels fall back to), and with neither the high-byte nor
+// the word division (the corrected one for chroma too, which two-byte
+// kernels take where a component has no word division).
+enum class Division { kAsFound, kNoHighByte, kCorrectedOnly };
 
 struct DecodeRowCase {
     CpuLevel level;
@@ -28,20 +31,26 @@ struct DecodeRowCase {
 };
 
 const char* DivisionName(Division division) {
-    return division == Division::kHighByte ? "high_byte" : "word";
+    switch (division) {
+        case Division::kAsFound: return "as_found";
+        case Division::kNoHighByte: return "no_high_byte";
+        case Division::kCorrectedOnly: return "corrected_only";
+    }
+    return "?";
 }
 
 void PrintTo(const DecodeRowCase& c, std::ostream* out) {
     *out << CpuLevelName(c.level) << " " << c.bit_depth << " bits, shift " << c.shift_x << ", "
-         << DivisionName(c.division) << " division";
+         << DivisionName(c.division);
 }
 
 std::vector<DecodeRowCase> Cases() {
     std::vector<DecodeRowCase> cases;
     for (const CpuLevel level : {CpuLevel::kSse2, CpuLevel::kAvx2}) {
-        for (const int32_t depth : {8, 10}) {
+        for (const int32_t depth : {8, 9, 10, 12, 14, 16}) {
             for (int32_t shift = 0; shift < PixelRowKernels::kChromaShifts; ++shift) {
-                for (const Division division : {Division::kHighByte, Division::kWord}) {
+                for (const Division division :
+                     {Division::kAsFound, Division::kNoHighByte, Division::kCorrectedOnly}) {
                     cases.push_back({level, depth, shift, division});
                 }
             }
@@ -53,6 +62,14 @@ std::vector<DecodeRowCase> Cases() {
 // A decoding without its high-byte division, as a depth that has none.
 SampleDecoding WithoutHighByte(SampleDecoding decoding) {
     decoding.high_byte = HighByteDivision{0, 0, 0};
+    return decoding;
+}
+
+// A decoding with its corrected division alone, as chroma without a word
+// division would be.
+SampleDecoding CorrectedOnly(SampleDecoding decoding) {
+    decoding = WithoutHighByte(decoding);
+    decoding.word = WordDivision{0, 0};
     return decoding;
 }
 
@@ -69,14 +86,22 @@ protected:
         if (Kernel() == nullptr) {
             GTEST_SKIP() << "no one-pass decoding for this layout at this level";
         }
-        ASSERT_NE(converter_.luma_decoding().word.multiplier, 0) << "one-pass decodings need a word division";
-        ASSERT_NE(converter_.chroma_decoding().word.multiplier, 0) << "one-pass decodings need a word division";
-        if (GetParam().division == Division::kHighByte) {
-            ASSERT_NE(luma_.high_byte.multiplier, 0) << "8-bit samples decode by the high-byte division";
-            ASSERT_NE(chroma_.high_byte.multiplier, 0) << "8-bit samples decode by the high-byte division";
-        } else {
-            luma_ = WithoutHighByte(luma_);
-            chroma_ = WithoutHighByte(chroma_);
+        switch (GetParam().division) {
+            case Division::kAsFound: break;
+            case Division::kNoHighByte:
+                if (luma_.high_byte.multiplier == 0 && chroma_.high_byte.multiplier == 0) {
+                    GTEST_SKIP() << "no high-byte division at this depth";
+                }
+                luma_ = WithoutHighByte(luma_);
+                chroma_ = WithoutHighByte(chroma_);
+                break;
+            case Division::kCorrectedOnly:
+                if (sample_bytes_ == 1) {
+                    GTEST_SKIP() << "one-byte kernels need the word division";
+                }
+                luma_ = CorrectedOnly(luma_);
+                chroma_ = CorrectedOnly(chroma_);
+                break;
         }
     }
 
@@ -170,42 +195,106 @@ INSTANTIATE_TEST_SUITE_P(EachLevelAndLayout, DecodeRowKernels, ::testing::Values
            std::to_string(info.param.shift_x) + "_" + DivisionName(info.param.division);
 });
 
-// The 8-bit 4:2:x kernel takes the high-byte division only where both
-// decodings have one: a luma bias one too large lowers every luma value of
-// the whole steps (and none of the plain tail) while chroma has the
-// division too, and changes nothing once chroma lacks it.
+// The 8-bit kernels (4:4:4, 4:2:x and 4:1:1) take the high-byte division
+// only where both decodings have one: a luma bias one too large lowers
+// every luma value of the whole steps (and none of the plain tail) while
+// chroma has the division too, and changes nothing once chroma lacks it.
 TEST(DecodeRowDivisionChoice, HighByteOnlyWhereBothDecodingsHaveIt) {
     const PixelRowKernels kernels = SelectPixelRows(CpuLevel::kAvx2);
     if (kernels.level != CpuLevel::kAvx2) {
         GTEST_SKIP() << "this processor lacks avx2";
     }
-    ASSERT_NE(kernels.decode_row[0][1], nullptr);
     constexpr int32_t kWidth = 40;
     constexpr int32_t kWholeSteps = 32;  // two steps of sixteen pixels, then the plain tail
     const SampleConverter converter(8);
-    std::vector<uint8_t> luma(kWidth), chroma(kWidth);
+    std::vector<uint8_t> luma(kWidth), chroma(2 * kWidth);
     for (int32_t x = 0; x < kWidth; ++x) {
         luma[x] = static_cast<uint8_t>(16 + 5 * x);
-        chroma[x] = static_cast<uint8_t>(60 + 3 * x);
+    }
+    for (std::size_t at = 0; at < chroma.size(); ++at) {
+        chroma[at] = static_cast<uint8_t>(60 + 3 * at);
     }
     const uint8_t* cb = chroma.data();
-    const uint8_t* cr = chroma.data() + kWidth / 2;
-    std::vector<Pixel> expected(kWidth);
-    rows::DecodeRowFrom<uint8_t, 1>(luma.data(), cb, cr, 0, kWidth, converter.luma_decoding(),
-                                    converter.chroma_decoding(), expected.data());
+    const uint8_t* cr = chroma.data() + kWidth;
     SampleDecoding skewed_luma = converter.luma_decoding();
     ASSERT_NE(skewed_luma.high_byte.multiplier, 0);
     ++skewed_luma.high_byte.bias;
-    for (const bool chroma_has_it : {true, false}) {
-        const SampleDecoding chroma_decoding =
-            chroma_has_it ? converter.chroma_decoding() : WithoutHighByte(converter.chroma_decoding());
-        std::vector<Pixel> pixels(kWidth);
-        kernels.decode_row[0][1](luma.data(), cb, cr, kWidth, skewed_luma, chroma_decoding, pixels.data());
-        for (int32_t x = 0; x < kWidth; ++x) {
-            const int32_t lowered = chroma_has_it && x < kWholeSteps ? 1 : 0;
-            ASSERT_EQ(pixels[x].y, expected[x].y - lowered) << "pixel " << x << ", chroma has it: " << chroma_has_it;
-            ASSERT_EQ(pixels[x].cb, expected[x].cb) << "pixel " << x;
-            ASSERT_EQ(pixels[x].cr, expected[x].cr) << "pixel " << x;
+    using Plain = void (*)(const uint8_t*, const uint8_t*, const uint8_t*, int32_t, int32_t, const SampleDecoding&,
+                           const SampleDecoding&, Pixel*);
+    const Plain plain[PixelRowKernels::kChromaShifts] = {rows::DecodeRowFrom<uint8_t, 0>,
+                                                         rows::DecodeRowFrom<uint8_t, 1>,
+                                                         rows::DecodeRowFrom<uint8_t, 2>};
+    for (int32_t shift = 0; shift < PixelRowKernels::kChromaShifts; ++shift) {
+        ASSERT_NE(kernels.decode_row[0][shift], nullptr) << "shift " << shift;
+        std::vector<Pixel> expected(kWidth);
+        plain[shift](luma.data(), cb, cr, 0, kWidth, converter.luma_decoding(), converter.chroma_decoding(),
+                     expected.data());
+        for (const bool chroma_has_it : {true, false}) {
+            const SampleDecoding chroma_decoding =
+                chroma_has_it ? converter.chroma_decoding() : WithoutHighByte(converter.chroma_decoding());
+            std::vector<Pixel> pixels(kWidth);
+            kernels.decode_row[0][shift](luma.data(), cb, cr, kWidth, skewed_luma, chroma_decoding, pixels.data());
+            for (int32_t x = 0; x < kWidth; ++x) {
+                const int32_t lowered = chroma_has_it && x < kWholeSteps ? 1 : 0;
+                ASSERT_EQ(pixels[x].y, expected[x].y - lowered)
+                    << "shift " << shift << ", pixel " << x << ", chroma has it: " << chroma_has_it;
+                ASSERT_EQ(pixels[x].cb, expected[x].cb) << "shift " << shift << ", pixel " << x;
+                ASSERT_EQ(pixels[x].cr, expected[x].cr) << "shift " << shift << ", pixel " << x;
+            }
+        }
+    }
+}
+
+// The two-byte kernels run their lanes wherever each decoding has a
+// division for them, and leave the whole row to the plain loop where one
+// has none: a corrected luma bias one too large lowers every luma value of
+// the whole steps (and none of the plain tail) while chroma divides by its
+// word division or by the corrected one, and changes nothing once chroma
+// has neither.
+TEST(DecodeRowDivisionChoice, TwoByteLanesWhereverBothDecodingsDivide) {
+    const PixelRowKernels kernels = SelectPixelRows(CpuLevel::kAvx2);
+    if (kernels.level != CpuLevel::kAvx2) {
+        GTEST_SKIP() << "this processor lacks avx2";
+    }
+    constexpr int32_t kWidth = 40;
+    constexpr int32_t kWholeSteps = 32;  // two steps of sixteen pixels, then the plain tail
+    const SampleConverter converter(10);
+    std::vector<uint16_t> luma(kWidth), chroma(kWidth);
+    for (int32_t x = 0; x < kWidth; ++x) {
+        luma[x] = static_cast<uint16_t>(64 + 23 * x);
+        chroma[x] = static_cast<uint16_t>(200 + 17 * x);
+    }
+    const auto* luma_row = reinterpret_cast<const uint8_t*>(luma.data());
+    const auto* cb = reinterpret_cast<const uint8_t*>(chroma.data());
+    const auto* cr = reinterpret_cast<const uint8_t*>(chroma.data() + kWidth / 2);
+    SampleDecoding skewed_luma = converter.luma_decoding();
+    ASSERT_EQ(skewed_luma.word.multiplier, 0) << "10-bit luma has no word division";
+    ASSERT_NE(skewed_luma.corrected.multiplier, 0);
+    ++skewed_luma.corrected.bias;
+    SampleDecoding undivided_chroma = CorrectedOnly(converter.chroma_decoding());
+    undivided_chroma.corrected = CorrectedDivision{0, 0, 0, 0, 0, 0};
+    struct ChromaCase {
+        const char* what;
+        SampleDecoding decoding;
+        bool lanes;
+    };
+    const ChromaCase chroma_cases[] = {{"word division", converter.chroma_decoding(), true},
+                                       {"corrected division", CorrectedOnly(converter.chroma_decoding()), true},
+                                       {"no division", undivided_chroma, false}};
+    for (const int32_t shift : {1, 2}) {
+        ASSERT_NE(kernels.decode_row[1][shift], nullptr) << "shift " << shift;
+        std::vector<Pixel> expected(kWidth);
+        const auto plain = shift == 1 ? rows::DecodeRowFrom<uint16_t, 1> : rows::DecodeRowFrom<uint16_t, 2>;
+        plain(luma_row, cb, cr, 0, kWidth, converter.luma_decoding(), converter.chroma_decoding(), expected.data());
+        for (const ChromaCase& c : chroma_cases) {
+            std::vector<Pixel> pixels(kWidth);
+            kernels.decode_row[1][shift](luma_row, cb, cr, kWidth, skewed_luma, c.decoding, pixels.data());
+            for (int32_t x = 0; x < kWidth; ++x) {
+                const int32_t lowered = c.lanes && x < kWholeSteps ? 1 : 0;
+                ASSERT_EQ(pixels[x].y, expected[x].y - lowered) << "shift " << shift << ", " << c.what << ", pixel " << x;
+                ASSERT_EQ(pixels[x].cb, expected[x].cb) << "shift " << shift << ", " << c.what << ", pixel " << x;
+                ASSERT_EQ(pixels[x].cr, expected[x].cr) << "shift " << shift << ", " << c.what << ", pixel " << x;
+            }
         }
     }
 }

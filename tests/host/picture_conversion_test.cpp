@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
+#include <string>
 
 #include "host/y4m_header.h"
 #include "tests/host/clip_builders.h"
@@ -119,6 +121,33 @@ TEST(PictureConversion, TheAlphaPlanePassesThroughAPixelThatChanged) {
     for (int y = 0; y < 4; ++y) {
         for (int x = 0; x < 4; ++x) {
             EXPECT_EQ(written.Alpha(0, x, y), clip.Alpha(0, x, y)) << x << "," << y;
+        }
+    }
+}
+
+// Which layouts decode in one pass: at AVX2 every layout with chroma, by
+// kernels whose decodings divide in 16-bit lanes (8-bit samples by the
+// high-byte or the word division, two-byte samples by the corrected one
+// where they have no word division); not grey, and nothing below AVX2.
+// The conversion tests below hold each to the reference.
+TEST(PictureConversion, OnePassDecodingIsTakenWhereItsDivisionsHold) {
+    const std::set<std::string> one_pass_at_avx2 = {
+        "420jpeg", "420paldv", "420mpeg2", "420",    "422",    "411",    "444",    "444alpha", "420p9",
+        "422p9",   "444p9",    "420p10",   "422p10", "444p10", "420p12", "422p12", "444p12",   "420p14",
+        "422p14",  "444p14",   "420p16",   "422p16", "444p16"};
+    for (const CpuLevel level : {CpuLevel::kScalar, CpuLevel::kSse2, CpuLevel::kAvx2}) {
+        for (const testing::ClipFormat& clip_format : testing::AcceptedFormats()) {
+            const VideoFormat format = ParseY4mHeader(TestClip(4, 4, clip_format).header_line()).format;
+            const SampleConverter converter(format.bit_depth, level);
+            if (converter.rows().level != level) {
+                GTEST_SKIP() << "this processor lacks " << CpuLevelName(level);
+            }
+            const bool expected = level == CpuLevel::kAvx2 && one_pass_at_avx2.count(clip_format.colourspace) == 1;
+            const PixelRowKernels::DecodeRow chosen = OnePassRowDecoding(format, converter);
+            ASSERT_EQ(chosen != nullptr, expected) << "C" << clip_format.colourspace << " at " << CpuLevelName(level);
+            if (expected) {
+                EXPECT_EQ(chosen, converter.rows().decode_row[BytesPerSample(format) - 1][format.chroma_shift_x]);
+            }
         }
     }
 }

@@ -113,6 +113,25 @@ int16_t HighByteValue(const HighByteDivision& division, int32_t sample) {
     return static_cast<int16_t>(static_cast<uint16_t>(product - static_cast<uint32_t>(division.bias)));
 }
 
+// The corrected form of the decoding division, written out in 16-bit words
+// as the lanes compute it: the lifted sample must not carry out of its word;
+// the remainder wraps, and only its sign is read; the step is one of 0 and
+// -1, taken below the origin.
+int16_t CorrectedValue(const SampleDecoding& decoding, int32_t sample) {
+    constexpr uint32_t kWordMax = 0xFFFF;
+    const CorrectedDivision& form = decoding.corrected;
+    const uint32_t lifted = (static_cast<uint32_t>(sample) << form.pre_shift) + static_cast<uint32_t>(form.addend);
+    EXPECT_LE(lifted, kWordMax) << "sample " << sample << " carries out of its word";
+    const uint32_t high = (lifted * static_cast<uint32_t>(form.multiplier)) >> 16;
+    EXPECT_TRUE(form.below_origin_step == 0 || form.below_origin_step == -1);
+    const uint32_t step = sample < decoding.origin ? static_cast<uint32_t>(form.below_origin_step) : 0U;
+    const auto remainder = static_cast<int16_t>(static_cast<uint16_t>(
+        (static_cast<uint32_t>(sample) << decoding.shift) + static_cast<uint32_t>(form.offset) + step -
+        high * static_cast<uint32_t>(decoding.divisor)));
+    return static_cast<int16_t>(static_cast<uint16_t>(high - static_cast<uint32_t>(form.bias) -
+                                                      (remainder < 0 ? 1U : 0U)));
+}
+
 // Both vector forms of the decoding division against the table, for every
 // sample the depth has, as luma and as chroma, wherever the form was found.
 // At 8 bits, the common depth, luma and chroma must both have each form;
@@ -129,6 +148,7 @@ TEST(SampleConversion, EachLaneDivisionGivesEverySampleItsTableValue) {
         {"16-bit lanes", [](const SampleDecoding& d) { return d.word.multiplier != 0; }, WordValue, 16},
         {"high byte", [](const SampleDecoding& d) { return d.high_byte.multiplier != 0; },
          [](const SampleDecoding& d, int32_t sample) { return HighByteValue(d.high_byte, sample); }, 9},
+        {"corrected", [](const SampleDecoding& d) { return d.corrected.multiplier != 0; }, CorrectedValue, 17},
     };
     for (const LaneDivision& form : forms) {
         for (const int32_t depth : {8, 9, 10, 12, 14, 16}) {
@@ -151,6 +171,51 @@ TEST(SampleConversion, EachLaneDivisionGivesEverySampleItsTableValue) {
             if (depth >= form.first_depth_without) {
                 EXPECT_EQ(with_form, 0) << form.form << ", " << depth << " bits";
             }
+        }
+    }
+}
+
+// Luma beyond eight bits, which no single 16-bit multiply divides, has the
+// corrected division at every depth, and so has chroma; only at 16 bits
+// does chroma's rounding meet exact halves below neutral (the sample 7
+// below it lies half a step from both neighbouring values, and rounds away
+// from zero), which the step below the origin takes in.
+TEST(SampleConversion, EveryDepthBeyondEightBitsHasTheCorrectedDivision) {
+    for (const int32_t depth : {9, 10, 12, 14, 16}) {
+        const SampleConverter converter(depth);
+        EXPECT_EQ(converter.luma_decoding().word.multiplier, 0) << depth << " bits";
+        EXPECT_NE(converter.luma_decoding().corrected.multiplier, 0) << depth << " bits";
+        EXPECT_EQ(converter.luma_decoding().corrected.below_origin_step, 0) << depth << " bits";
+        EXPECT_NE(converter.chroma_decoding().corrected.multiplier, 0) << depth << " bits";
+        EXPECT_EQ(converter.chroma_decoding().corrected.below_origin_step, depth == 16 ? -1 : 0) << depth << " bits";
+    }
+}
+
+// The corrected search on divisions of its own: what it finds is exact for
+// every sample, halves below the origin taken away from zero included; it
+// finds nothing where the slope needs a multiplier beyond a word (and the
+// values do not fit one), where samples do not fit a word, nor where the
+// divisor leaves the remainder no room in a signed word.
+TEST(SampleConversion, TheCorrectedSearchFindsOnlyExactForms) {
+    struct Division {
+        int32_t origin, max_sample, shift, divisor;
+        bool exists;
+    };
+    for (const Division& d : {Division{64, 1023, 10, 219, true}, Division{0, 65535, 0, 3, true},
+                              Division{100, 4095, 5, 1000, true}, Division{0, 255, 0, 1, true},
+                              Division{1, 255, 0, 2, true}, Division{32768, 65535, 3, 112, true},
+                              Division{200, 255, 0, 4, true}, Division{0, 255, 14, 1, false},
+                              Division{0, 65536, 0, 1, false}, Division{0, 1023, 0, 20000, false}}) {
+        SampleDecoding decoding{};
+        decoding.origin = d.origin;
+        decoding.shift = d.shift;
+        decoding.divisor = d.divisor;
+        decoding.corrected = FindCorrectedDivision(d.origin, d.max_sample, d.shift, d.divisor);
+        ASSERT_EQ(decoding.corrected.multiplier != 0, d.exists) << "origin " << d.origin << ", divisor " << d.divisor;
+        for (int32_t sample = 0; sample <= d.max_sample && d.exists; ++sample) {
+            ASSERT_EQ(CorrectedValue(decoding, sample),
+                      DivideRounded(int64_t{sample - d.origin} << d.shift, d.divisor))
+                << "origin " << d.origin << ", divisor " << d.divisor << ", sample " << sample;
         }
     }
 }
