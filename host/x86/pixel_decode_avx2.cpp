@@ -3,10 +3,13 @@
 #include <array>
 #include <cstring>
 
+#include "host/x86/decode_step_avx2.h"
 #include "host/x86/pixel_rows_x86.h"
 
 namespace medianfilter::host::x86 {
 namespace {
+
+using namespace decode_step;
 
 // Sixteen pixels of 4:2:x or 4:1:1 8-bit samples per step, decoded and
 // interleaved in one go. Eight pixels need eight luma and four (4:1:1: two)
@@ -16,12 +19,7 @@ namespace {
 // themselves, with the constants of luma or chroma in each word. No
 // decoded row lies in between, and the three output vectors cost three
 // shuffles.
-constexpr int32_t kStepPixels = 16;
 constexpr int32_t kGroupPixels = 8;  // the pixels of one source lane
-constexpr int32_t kComponents = 3;
-constexpr int32_t kOutputVectors = 3;  // 16 pixels of 6 bytes are 3 x 32 bytes
-constexpr int32_t kWordsPerVector = 16;
-constexpr uint8_t kZeroByte = 0x80;
 
 // Where a source lane holds its samples. For 4:2:x the lanes are built
 // from 64-bit broadcasts of eight luma bytes and from cb and cr
@@ -45,7 +43,6 @@ constexpr StepLayout LayoutOf(int32_t shift_x) {
     return shift_x == 1 ? StepLayout{{8, 0, 4}, {0, 8, 12}} : StepLayout{{8, 0, 4}, {8, 2, 6}};
 }
 
-using VectorBytes = std::array<uint8_t, 32>;
 using VectorWords = std::array<int16_t, kWordsPerVector>;
 
 // The byte of the source lane that goes into byte sample_byte of each

@@ -2,11 +2,14 @@
 
 #include <array>
 
+#include "host/x86/decode_step_avx2.h"
 #include "host/x86/pixel_rows_x86.h"
 #include "host/x86/sample_division_avx2.h"
 
 namespace medianfilter::host::x86 {
 namespace {
+
+using namespace decode_step;
 
 // Sixteen pixels of two-byte 4:4:4 samples per step, decoded and
 // interleaved in one go. Each plane's sixteen samples fill a vector, and
@@ -17,29 +20,14 @@ namespace {
 // and 2k + 1, beside cb dword k), a blend of the unpacks and lane
 // permutations, and another its cr dwords, the cr values' own lanes; two
 // byte shuffles, joined, put the words in pixel order.
-constexpr int32_t kStepPixels = 16;
-constexpr int32_t kComponents = 3;
-constexpr int32_t kOutputVectors = 3;  // 16 pixels of 6 bytes are 3 x 32 bytes
-constexpr int32_t kWordsPerVector = 16;
-constexpr int32_t kLanes = 2;
-constexpr int32_t kOutputLanes = kOutputVectors * kLanes;
-constexpr int32_t kLaneWords = 8;
-constexpr int32_t kLaneDwords = 4;
 constexpr int32_t kLaneBytes = 16;
-constexpr int32_t kWordBytes = 2;
-constexpr int32_t kDwordBytes = 4;
-constexpr uint8_t kZeroByte = 0x80;
-
-using VectorBytes = std::array<uint8_t, 32>;
 
 // Each lane's dwords, tagged by plane: dword k of luma is k, of cb 8 + k,
 // of cr 16 + k. The luma-and-cb lanes are those of the unpacks of luma
-// and cb, and of their blend; the cr lanes are the cr values' low lane
-// for the first three output lanes and their high lane for the others.
-constexpr int32_t kPlaneTags = 8;
-using LaneTags = std::array<std::array<int32_t, kLaneDwords>, kOutputLanes>;
-constexpr LaneTags kLumaAndCbLanes = {{{0, 8, 1, 9}, {2, 10, 1, 9}, {2, 10, 3, 11},
-                                       {4, 12, 5, 13}, {6, 14, 5, 13}, {6, 14, 7, 15}}};
+// and cb, and of their blend (kPairedLanes, cb the paired plane); the cr
+// lanes are the cr values' low lane for the first three output lanes and
+// their high lane for the others.
+constexpr int32_t kPlaneTags = kPairedTag;
 constexpr LaneTags kCrLanes = {{{16, 17, 18, 19}, {16, 17, 18, 19}, {16, 17, 18, 19},
                                 {20, 21, 22, 23}, {20, 21, 22, 23}, {20, 21, 22, 23}}};
 
@@ -58,7 +46,7 @@ constexpr Placement MakePlacement() {
             const int32_t pixel = word / kComponents;
             const int32_t component = word % kComponents;
             const int32_t tag = component * kPlaneTags + pixel / 2;
-            const auto& tags = component == 2 ? kCrLanes[lane] : kLumaAndCbLanes[lane];
+            const auto& tags = component == 2 ? kCrLanes[lane] : kPairedLanes[lane];
             int32_t at = 0;
             while (at < kLaneDwords && tags[at] != tag) {
                 ++at;

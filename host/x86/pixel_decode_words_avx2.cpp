@@ -2,11 +2,14 @@
 
 #include <array>
 
+#include "host/x86/decode_step_avx2.h"
 #include "host/x86/pixel_rows_x86.h"
 #include "host/x86/sample_division_avx2.h"
 
 namespace medianfilter::host::x86 {
 namespace {
+
+using namespace decode_step;
 
 // Sixteen pixels of two-byte 4:2:x or 4:1:1 samples per step, decoded and
 // interleaved in one go. Sixteen luma words fill one vector; the chroma
@@ -18,21 +21,11 @@ namespace {
 // 4:1:1 a dword permutation of each brings them there (luma to the lane's
 // low half, chroma to its high half) and a blend joins them; 4:2:x has a
 // cheaper way, below. No decoded row lies in between.
-constexpr int32_t kStepPixels = 16;
-constexpr int32_t kComponents = 3;
-constexpr int32_t kOutputVectors = 3;  // 16 pixels of 6 bytes are 3 x 32 bytes
-constexpr int32_t kWordsPerVector = 16;
 constexpr int32_t kDwordsPerVector = 8;
-constexpr int32_t kLanes = 2;
-constexpr int32_t kLaneWords = 8;
-constexpr int32_t kLaneDwords = 4;
 constexpr int32_t kSlotsPerSource = 2;  // dwords of each source that one lane takes
 constexpr int kChromaSlots = 0xCC;      // dwords 2 and 3 of each lane
-constexpr int32_t kWordBytes = 2;
-constexpr int32_t kDwordBytes = 4;
 
 using Dwords = std::array<int32_t, kDwordsPerVector>;
-using VectorBytes = std::array<uint8_t, 32>;
 
 struct Placement {
     std::array<Dwords, kOutputVectors> luma_dwords{};
@@ -156,18 +149,14 @@ struct VectorPlacement {
 // lane the output needs but three, which one blend of them makes, and the
 // output vectors then take them by two lane permutations and a blend. That
 // is four operations of the shuffle port fewer than six dword permutations.
-constexpr int32_t kChromaTag = 8;  // chroma pair k is tagged 8 + k, luma dword k is k
-constexpr int32_t kOutputLanes = kOutputVectors * kLanes;
-using LaneTags = std::array<std::array<int32_t, kLaneDwords>, kOutputLanes>;
-constexpr LaneTags kPairedLanes = {{{0, 8, 1, 9}, {2, 10, 1, 9}, {2, 10, 3, 11},
-                                    {4, 12, 5, 13}, {6, 14, 5, 13}, {6, 14, 7, 15}}};
+// Chroma pair k is the paired plane's dword k, kPairedLanes tells where.
 
 constexpr std::array<VectorBytes, kOutputVectors> MakePairedBytes() {
     std::array<VectorBytes, kOutputVectors> table{};
     for (int32_t lane = 0; lane < kOutputLanes; ++lane) {
         for (int32_t slot = 0; slot < kLaneWords; ++slot) {
             const WordSource from = SourceOf(lane * kLaneWords + slot, 1);
-            const int32_t tag = from.source * kChromaTag + from.dword;
+            const int32_t tag = from.source * kPairedTag + from.dword;
             int32_t at = 0;
             while (at < kLaneDwords && kPairedLanes[lane][at] != tag) {
                 ++at;
