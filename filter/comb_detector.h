@@ -13,6 +13,9 @@ namespace medianfilter {
 // the frame and the map, when set, CombMapSlots(geometry) slots.
 int32_t CountCombs(const CombCountJob& job);
 
+// CountCombs of the band's rows, in the same plain form.
+int32_t CountCombsBand(const CombCountBandJob& job);
+
 // The same count without the run test: every large second difference counts.
 int32_t CountCombsRaw(const CombCountJob& job);
 

@@ -36,7 +36,36 @@ int16_t BobLuma(const FrameGeometry& geometry, const Pixel* source, int32_t x, i
     return TruncatingAverage(source[PixelIndex(geometry, x, row - 1)].y, source[PixelIndex(geometry, x, row_below)].y);
 }
 
+// BobLuma for a frame held as a band's rows.
+int16_t BandBobLuma(const FrameBand& band, const Pixel* rows, int32_t x, int32_t row) {
+    const FrameGeometry& geometry = band.geometry;
+    if (row % 2 == 0) {
+        return rows[PixelIndex(geometry, x, row - band.origin)].y;
+    }
+    const int32_t row_below = row < geometry.height - 1 ? row + 1 : row - 1;
+    return TruncatingAverage(rows[PixelIndex(geometry, x, row - 1 - band.origin)].y,
+                             rows[PixelIndex(geometry, x, row_below - band.origin)].y);
+}
+
 }  // namespace
+
+int32_t CountBobImageBand(const CombCountBandJob& job) {
+    const FrameBand& band = job.band;
+    const int32_t height = band.geometry.height;
+    // Only the bob image's rows 1 to height - 2 have a second difference.
+    const int32_t first = band.first_row < 1 ? 1 : band.first_row;
+    const int32_t end = band.end_row > height - 1 ? height - 1 : band.end_row;
+    int32_t count = 0;
+    for (int32_t x = 0; x < band.geometry.width; ++x) {
+        for (int32_t row = first; row < end; ++row) {
+            const int16_t difference =
+                SecondDifference(BandBobLuma(band, job.rows, x, row - 1), BandBobLuma(band, job.rows, x, row),
+                                 BandBobLuma(band, job.rows, x, row + 1));
+            count += CountedMagnitude(difference) > job.comb_level ? 1 : 0;
+        }
+    }
+    return count;
+}
 
 int32_t CountBobImageRaw(const BobCountJob& job) {
     const FrameGeometry& geometry = job.geometry;

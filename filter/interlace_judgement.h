@@ -68,6 +68,10 @@ void BuildBobImage(const FrameGeometry& geometry, const Pixel* source, Pixel* ta
 // not used.
 int32_t CountBobImageRaw(const BobCountJob& job);
 
+// CountBobImageRaw of the band's rows of the bob image, in the same plain
+// form.
+int32_t CountBobImageBand(const CombCountBandJob& job);
+
 // The comb magnitudes of the map as a grey picture, red-tinted when interlaced.
 void RenderJudgementDisplay(const FrameGeometry& geometry, const Pixel* comb_map, Pixel* target, bool interlaced);
 

@@ -19,6 +19,11 @@ int64_t ScalarMedianPass(const MedianPassJob& job) {
     return MedianPass(job, MedianPassMode{kWindow == kSquareWindow, kRows == kFieldRows, kGate == kWithGate});
 }
 
+template <MedianWindow kWindow, PassRows kRows>
+int64_t ScalarMedianPassBand(const MedianPassBandJob& job) {
+    return MedianPassBand(job, MedianPassMode{kWindow == kSquareWindow, kRows == kFieldRows, false});
+}
+
 int32_t ScalarBobCount(const BobCountJob& job) {
     BuildBobImage(job.geometry, job.source, job.target);
     return CountCombsRaw(CombCountJob{job.target, job.geometry, job.comb_level, job.buffers, nullptr});
@@ -57,6 +62,12 @@ KernelTable ScalarKernels() {
     table.bob_count = ScalarBobCount;
     table.bob_count_only = CountBobImageRaw;
     table.render_display = ScalarDisplay;
+    table.count_combs_band = CountCombsBand;
+    table.bob_count_band = CountBobImageBand;
+    table.median_pass_band[kCrossWindow][kAdjacentRows] = ScalarMedianPassBand<kCrossWindow, kAdjacentRows>;
+    table.median_pass_band[kCrossWindow][kFieldRows] = ScalarMedianPassBand<kCrossWindow, kFieldRows>;
+    table.median_pass_band[kSquareWindow][kAdjacentRows] = ScalarMedianPassBand<kSquareWindow, kAdjacentRows>;
+    table.median_pass_band[kSquareWindow][kFieldRows] = ScalarMedianPassBand<kSquareWindow, kFieldRows>;
     return table;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "filter/band_jobs.h"
 #include "filter/pixel.h"
 #include "filter/work_buffers.h"
 
@@ -120,6 +121,10 @@ struct KernelTable {
     // Null likewise: the bob count and the pass then run one after the
     // other.
     BobAndPassKernel bob_and_pass[kMedianWindowCount][kPassRowsCount][kTemporalGateCount];
+    // The same work band by band, for hosts that never hold a whole picture.
+    CombCountBandKernel count_combs_band;
+    BobCountBandKernel bob_count_band;
+    MedianPassBandKernel median_pass_band[kMedianWindowCount][kPassRowsCount];
 };
 
 // The plain reference kernels.

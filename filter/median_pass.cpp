@@ -11,41 +11,53 @@ constexpr int32_t kCrossWindowSize = 5;
 constexpr int32_t k3x3WindowSize = 9;
 constexpr int32_t kMaxWindowSize = k3x3WindowSize;
 
+// The rows a pass writes, [first_row, end_row) of the frame, and where its
+// images hold them: frame row y at row y - origin of source and target.
+// The whole frame's pass is the band of all rows at origin 0.
 struct PassContext {
     const MedianPassJob& job;
     const FrameGeometry& geometry;
     const MedianPassMode& mode;
-    int16_t* column_diff;
+    int16_t* column_diff;  // indexed by frame row
     int32_t row_step;
+    int32_t origin;
+    int32_t first_row;
+    int32_t end_row;
 };
 
+int64_t ImageIndex(const PassContext& pass, int32_t x, int32_t y) {
+    return PixelIndex(pass.geometry, x, y - pass.origin);
+}
+
 const Pixel& SourceAt(const PassContext& pass, int32_t x, int32_t y) {
-    return pass.job.source[PixelIndex(pass.geometry, x, y)];
+    return pass.job.source[ImageIndex(pass, x, y)];
 }
 
 void CopyPixel(const PassContext& pass, int32_t x, int32_t y) {
-    const int64_t index = PixelIndex(pass.geometry, x, y);
+    const int64_t index = ImageIndex(pass, x, y);
     pass.job.target[index] = pass.job.source[index];
 }
 
 void CopyWholeColumn(const PassContext& pass, int32_t x) {
-    for (int32_t y = 0; y < pass.geometry.height; ++y) {
+    for (int32_t y = pass.first_row; y < pass.end_row; ++y) {
         CopyPixel(pass, x, y);
     }
 }
 
+// The second differences the decisions of the pass's rows read: those of
+// the rows d either side of them too. The frame's first and last d rows
+// have none.
 void FillColumnDiff(const PassContext& pass, int32_t x) {
     const int32_t d = pass.row_step;
     const int32_t height = pass.geometry.height;
     int16_t* column_diff = pass.column_diff;
-    for (int32_t y = 0; y < d; ++y) {
-        column_diff[y] = 0;
-    }
-    for (int32_t y = d; y <= height - 1 - d; ++y) {
-        column_diff[y] = SecondDifference(SourceAt(pass, x, y - d).y, SourceAt(pass, x, y).y, SourceAt(pass, x, y + d).y);
-    }
-    for (int32_t y = height - d; y <= height - 1; ++y) {
-        column_diff[y] = 0;
+    const int32_t first = pass.first_row - d < 0 ? 0 : pass.first_row - d;
+    const int32_t end = pass.end_row + d > height ? height : pass.end_row + d;
+    for (int32_t y = first; y < end; ++y) {
+        const bool inside = y >= d && y <= height - 1 - d;
+        column_diff[y] =
+            inside ? SecondDifference(SourceAt(pass, x, y - d).y, SourceAt(pass, x, y).y, SourceAt(pass, x, y + d).y)
+                   : int16_t{0};
     }
 }
 
@@ -55,7 +67,7 @@ bool StoppedByTemporalGate(const PassContext& pass, int32_t x, int32_t y) {
         return false;
     }
     const int64_t index = PixelIndex(pass.geometry, x, y);
-    const int32_t luma = pass.job.source[index].y;
+    const int32_t luma = SourceAt(pass, x, y).y;
     const int32_t threshold = pass.job.temporal_threshold;
     const int32_t to_prev = luma - pass.job.prev_image[index].y;
     if ((to_prev < 0 ? -to_prev : to_prev) < threshold) {
@@ -117,7 +129,7 @@ bool DecidePixel(const PassContext& pass, int32_t x, int32_t y) {
     const int32_t count = CollectCandidates(pass, x, y, candidates);
     RankByLuma(candidates, count);
     const Pixel* chosen = candidates[count / 2];
-    pass.job.target[PixelIndex(pass.geometry, x, y)] = *chosen;
+    pass.job.target[ImageIndex(pass, x, y)] = *chosen;
     return chosen != &SourceAt(pass, x, y);
 }
 
@@ -125,17 +137,31 @@ int64_t ProcessInnerColumn(const PassContext& pass, int32_t x) {
     const int32_t d = pass.row_step;
     const int32_t height = pass.geometry.height;
     FillColumnDiff(pass, x);
-    for (int32_t y = 0; y < d; ++y) {
-        CopyPixel(pass, x, y);
-    }
     int64_t replaced = 0;
-    for (int32_t y = d; y <= height - 1 - d; ++y) {
-        replaced += DecidePixel(pass, x, y) ? 1 : 0;
-    }
-    for (int32_t y = height - d; y <= height - 1; ++y) {
-        CopyPixel(pass, x, y);
+    for (int32_t y = pass.first_row; y < pass.end_row; ++y) {
+        if (y < d || y > height - 1 - d) {
+            CopyPixel(pass, x, y);
+        } else {
+            replaced += DecidePixel(pass, x, y) ? 1 : 0;
+        }
     }
     return replaced;
+}
+
+int64_t RunPass(const PassContext& pass) {
+    CopyWholeColumn(pass, 0);
+    int64_t replaced = 0;
+    for (int32_t x = 1; x <= pass.geometry.width - 2; ++x) {
+        replaced += ProcessInnerColumn(pass, x);
+    }
+    CopyWholeColumn(pass, pass.geometry.width - 1);
+    return replaced;
+}
+
+// Field mode needs two rows per field border; a single-row frame is never
+// judged interlaced, and treating it as progressive copies it.
+int32_t RowStep(const FrameGeometry& geometry, const MedianPassMode& mode) {
+    return mode.field && geometry.height >= kFieldRowStep ? kFieldRowStep : kProgressiveRowStep;
 }
 
 }  // namespace
@@ -145,18 +171,21 @@ int64_t MedianPass(const MedianPassJob& job, const MedianPassMode& mode) {
     if (geometry.width <= 0 || geometry.height <= 0) {
         return 0;
     }
-    // Field mode needs two rows per field border; a single-row frame is
-    // never judged interlaced, and treating it as progressive copies it.
-    const bool field_mode = mode.field && geometry.height >= kFieldRowStep;
-    const PassContext pass{job, geometry, mode, job.buffers->column_diff,
-                           field_mode ? kFieldRowStep : kProgressiveRowStep};
-    CopyWholeColumn(pass, 0);
-    int64_t replaced = 0;
-    for (int32_t x = 1; x <= geometry.width - 2; ++x) {
-        replaced += ProcessInnerColumn(pass, x);
+    return RunPass(PassContext{job, geometry, mode, job.buffers->column_diff, RowStep(geometry, mode), 0, 0,
+                                geometry.height});
+}
+
+int64_t MedianPassBand(const MedianPassBandJob& band_job, const MedianPassMode& mode) {
+    const FrameBand& band = band_job.band;
+    const FrameGeometry& geometry = band.geometry;
+    if (geometry.width <= 0 || geometry.height <= 0 || band.first_row >= band.end_row) {
+        return 0;
     }
-    CopyWholeColumn(pass, geometry.width - 1);
-    return replaced;
+    const MedianPassMode ungated{mode.window_3x3, mode.field, false};
+    const MedianPassJob job{band_job.source, band_job.target, nullptr, nullptr, geometry, band_job.median_threshold,
+                            0, band_job.buffers};
+    return RunPass(PassContext{job, geometry, ungated, band_job.buffers->column_diff, RowStep(geometry, ungated),
+                                band.origin, band.first_row, band.end_row});
 }
 
 }  // namespace medianfilter

@@ -27,4 +27,8 @@ struct MedianPassMode {
 // pixel of the window.
 int64_t MedianPass(const MedianPassJob& job, const MedianPassMode& mode);
 
+// The same pass over one band of the frame, in the same plain form; the
+// mode's gate is not used. Writes the band's target rows and no other.
+int64_t MedianPassBand(const MedianPassBandJob& job, const MedianPassMode& mode);
+
 }  // namespace medianfilter
