@@ -3,7 +3,8 @@
 // band's pass writes into its rows exactly what the frame's pass writes
 // there, with the number replaced in them. Each band works from buffers
 // that hold only the rows its halo reaches, ending at an inaccessible page,
-// so that a read or write beyond those rows faults.
+// or begin right after one, so that a read or write beyond those rows
+// faults.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,6 +26,7 @@ enum class Content { kNoise, kNoisyComb, kSparseSpecks };
 struct Frame {
     FrameGeometry geometry;
     std::vector<Pixel> pixels;
+    GuardSide guard;  // where the bands' buffers of this frame are guarded
 };
 
 int16_t ContentLuma(Content content, std::mt19937& generator, int32_t y) {
@@ -42,8 +44,8 @@ int16_t ContentLuma(Content content, std::mt19937& generator, int32_t y) {
     return 0;
 }
 
-Frame MakeFrame(int32_t width, int32_t height, int32_t stride, Content content, uint32_t seed) {
-    Frame frame{FrameGeometry{width, height, stride}, std::vector<Pixel>(static_cast<size_t>(stride) * height)};
+Frame MakeFrame(int32_t width, int32_t height, int32_t stride, Content content, uint32_t seed, GuardSide guard) {
+    Frame frame{FrameGeometry{width, height, stride}, std::vector<Pixel>(static_cast<size_t>(stride) * height), guard};
     std::mt19937 generator(seed);
     std::uniform_int_distribution<int32_t> colour(-2048, 2048);
     for (int32_t y = 0; y < height; ++y) {
@@ -70,11 +72,15 @@ BandRows RowsFor(const FrameGeometry& geometry, int32_t first, int32_t end, int3
 class BandBuffer {
 public:
     BandBuffer(const Frame& frame, BandRows rows)
-        : geometry_(frame.geometry), rows_(rows), pixels_(static_cast<int64_t>(rows.bottom - rows.top) * geometry_.stride) {
+        : geometry_(frame.geometry),
+          rows_(rows),
+          pixels_(static_cast<int64_t>(rows.bottom - rows.top) * geometry_.stride, frame.guard) {
         std::copy_n(frame.pixels.data() + PixelIndex(geometry_, 0, rows.top), pixels_.size(), pixels_.data());
     }
-    explicit BandBuffer(const FrameGeometry& geometry, BandRows rows, Pixel fill)
-        : geometry_(geometry), rows_(rows), pixels_(static_cast<int64_t>(rows.bottom - rows.top) * geometry.stride) {
+    BandBuffer(const Frame& frame, BandRows rows, Pixel fill)
+        : geometry_(frame.geometry),
+          rows_(rows),
+          pixels_(static_cast<int64_t>(rows.bottom - rows.top) * geometry_.stride, frame.guard) {
         std::fill_n(pixels_.data(), pixels_.size(), fill);
     }
 
@@ -130,7 +136,10 @@ protected:
         for (const Sizes& sizes : kSizes) {
             for (const int32_t padding : {0, 3}) {
                 for (const Content content : kContents) {
-                    const Frame frame = MakeFrame(sizes.width, sizes.height, sizes.width + padding, content, seed++);
+                    // Both sides of the buffers guarded, over the two strides.
+                    const GuardSide guard = padding == 0 ? GuardSide::kAfter : GuardSide::kBefore;
+                    const Frame frame =
+                        MakeFrame(sizes.width, sizes.height, sizes.width + padding, content, seed++, guard);
                     ASSERT_TRUE(Ensure(buffers, frame.geometry));
                     for (const int32_t band_rows : kBandRows) {
                         SCOPED_TRACE(Describe(frame.geometry, content, band_rows));
@@ -166,7 +175,7 @@ protected:
             const int32_t end = std::min(geometry.height, first + band_rows);
             const BandRows rows = RowsFor(geometry, first, end, halo);
             BandBuffer source(frame, rows);
-            BandBuffer target(geometry, rows, kMarker);
+            BandBuffer target(frame, rows, kMarker);
             band_replaced += kernels.median_pass_band[window][pass_rows](MedianPassBandJob{
                 source.data(), target.data(), FrameBand{geometry, rows.top, first, end}, threshold, &buffers});
             for (int32_t y = first; y < end; ++y) {

@@ -7,7 +7,7 @@
 
 namespace medianfilter::testing {
 
-GuardedPixels::GuardedPixels(int64_t count) : count_(count) {
+GuardedPixels::GuardedPixels(int64_t count, GuardSide side) : count_(count) {
     const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     const std::size_t bytes = static_cast<std::size_t>(count) * sizeof(Pixel);
     const std::size_t usable = (bytes + page - 1) / page * page;
@@ -16,12 +16,13 @@ GuardedPixels::GuardedPixels(int64_t count) : count_(count) {
     if (mapping_ == MAP_FAILED) {
         throw std::bad_alloc();
     }
-    auto* guard = static_cast<unsigned char*>(mapping_) + usable;
+    auto* start = static_cast<unsigned char*>(mapping_);
+    auto* guard = side == GuardSide::kAfter ? start + usable : start;
     if (mprotect(guard, page, PROT_NONE) != 0) {
         munmap(mapping_, mapping_bytes_);
         throw std::bad_alloc();
     }
-    pixels_ = reinterpret_cast<Pixel*>(guard - bytes);
+    pixels_ = reinterpret_cast<Pixel*>(side == GuardSide::kAfter ? guard - bytes : guard + page);
 }
 
 GuardedPixels::~GuardedPixels() {

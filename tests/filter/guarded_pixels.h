@@ -12,9 +12,13 @@ namespace medianfilter::testing {
 // write past the end faults at once. Six-byte pixels that end on a page
 // start on a 16-byte boundary only when their count is a multiple of 8, so
 // most sizes also give loads an unaligned start.
+// With the guard before, the pixels start right after the inaccessible
+// page instead, so that a read before the first pixel faults.
+enum class GuardSide { kAfter, kBefore };
+
 class GuardedPixels {
 public:
-    explicit GuardedPixels(int64_t count);
+    explicit GuardedPixels(int64_t count, GuardSide side = GuardSide::kAfter);
     ~GuardedPixels();
     GuardedPixels(const GuardedPixels&) = delete;
     GuardedPixels& operator=(const GuardedPixels&) = delete;
