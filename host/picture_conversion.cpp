@@ -22,6 +22,19 @@ CoveredRows Covered(const VideoFormat& format, int32_t chroma_y) {
     return CoveredRows{begin, std::min(format.height, begin + (1 << format.chroma_shift_y))};
 }
 
+// The decoded picture and the filter's result over some rows of a frame,
+// both starting at frame row first_row.
+struct ResultRows {
+    const Pixel* decoded;
+    const Pixel* result;
+    int32_t first_row;
+    int32_t width;
+
+    std::size_t At(int32_t y) const { return Offset(y - first_row, width); }
+    const Pixel* Decoded(int32_t y) const { return decoded + At(y); }
+    const Pixel* Result(int32_t y) const { return result + At(y); }
+};
+
 // Which pixels of the pixel rows that one chroma row covers had their cb
 // or cr changed, one byte per column, gathered while those rows are
 // encoded; only the chroma samples over marked pixels are encoded again.
@@ -50,9 +63,11 @@ public:
           luma_row_bytes_(static_cast<std::size_t>(format.width) * sizeof(Sample)),
           chroma_row_bytes_(static_cast<std::size_t>(chroma_width_) * sizeof(Sample)) {}
 
-    void Decode(const uint8_t* samples, Pixel* image, Pixel* copy) const {
+    // Decodes the rows [rows.begin, rows.end) into image, whose first row
+    // is rows.begin.
+    void Decode(const uint8_t* samples, RowSpan rows, Pixel* image, Pixel* copy) const {
         if (const PixelRowKernels::DecodeRow decode_row = FusedDecoding()) {
-            DecodeFused(decode_row, samples, image, copy);
+            DecodeFused(decode_row, samples, rows, image, copy);
             return;
         }
         const auto width = static_cast<std::size_t>(format_.width);
@@ -68,7 +83,7 @@ public:
         const SampleDecoding luma_decoding = converter_.luma_decoding();
         const SampleDecoding chroma_decoding = converter_.chroma_decoding();
         int32_t decoded_chroma_row = -1;
-        for (int32_t y = 0; y < format_.height; ++y) {
+        for (int32_t y = rows.begin; y < rows.end; ++y) {
             const int32_t cy = y >> format_.chroma_shift_y;
             if (kChroma && cy != decoded_chroma_row) {
                 decode(cb_plane + cy * chroma_row_bytes_, chroma_width_, chroma_decoding, cb.data());
@@ -76,38 +91,47 @@ public:
                 decoded_chroma_row = cy;
             }
             decode(samples + y * luma_row_bytes_, format_.width, luma_decoding, luma.data());
-            interleave(luma.data(), cb.data(), cr.data(), format_.width, Row(image, y));
-            CopyRow(image, y, copy);
+            interleave(luma.data(), cb.data(), cr.data(), format_.width, Row(image, rows, y));
+            CopyRow(image, rows, y, copy);
         }
     }
 
     // Where the level has a one-pass form for the layout, every sample is
     // encoded again from the result; otherwise each chroma row goes in two
     // steps, and grey row by row.
-    void Encode(const Pixel* decoded, const Pixel* result, uint8_t* samples) const {
+    // Encodes the rows [rows.begin, rows.end), which start and end at
+    // chroma rows (or the frame's end); decoded and result start at
+    // rows.begin.
+    void Encode(const Pixel* decoded, const Pixel* result, RowSpan rows, uint8_t* samples) const {
         ChromaMarks marks(format_.width);
+        const ResultRows pictures{decoded, result, rows.begin, format_.width};
         if (const PixelRowKernels::EncodeChromaRow encode_chroma_row = FusedEncoding()) {
-            EncodeFused(encode_chroma_row, decoded, result, samples, marks);
+            EncodeFused(encode_chroma_row, pictures, rows, samples, marks);
             return;
         }
         if constexpr (!kChroma) {
-            for (int32_t y = 0; y < format_.height; ++y) {
-                EncodeRow(decoded, result, y, samples, marks);
+            for (int32_t y = rows.begin; y < rows.end; ++y) {
+                EncodeRow(pictures, y, samples, marks);
             }
             return;
         }
-        for (int32_t cy = 0; cy < ChromaHeight(format_); ++cy) {
-            EncodeChromaRowInTwoSteps(decoded, result, cy, samples, marks);
+        for (int32_t cy = FirstChromaRow(rows); cy < EndChromaRow(rows); ++cy) {
+            EncodeChromaRowInTwoSteps(pictures, cy, samples, marks);
         }
     }
 
 private:
-    Pixel* Row(Pixel* image, int32_t y) const { return image + Offset(y, format_.width); }
+    Pixel* Row(Pixel* image, RowSpan rows, int32_t y) const { return image + Offset(y - rows.begin, format_.width); }
 
-    void CopyRow(Pixel* image, int32_t y, Pixel* copy) const {
+    void CopyRow(Pixel* image, RowSpan rows, int32_t y, Pixel* copy) const {
         if (copy != nullptr) {
-            std::copy_n(Row(image, y), format_.width, Row(copy, y));
+            std::copy_n(Row(image, rows, y), format_.width, Row(copy, rows, y));
         }
+    }
+
+    int32_t FirstChromaRow(RowSpan rows) const { return rows.begin >> format_.chroma_shift_y; }
+    int32_t EndChromaRow(RowSpan rows) const {
+        return (rows.end + (1 << format_.chroma_shift_y) - 1) >> format_.chroma_shift_y;
     }
 
     PixelRowKernels::DecodeRow FusedDecoding() const { return OnePassRowDecoding(format_, converter_); }
@@ -125,17 +149,17 @@ private:
     // the decoded picture: the samples are those it was decoded from. A
     // chroma row whose samples hold stray high bits goes in two steps, which
     // keep such samples where their pixels kept their values.
-    void EncodeFused(PixelRowKernels::EncodeChromaRow encode_chroma_row, const Pixel* decoded, const Pixel* result,
+    void EncodeFused(PixelRowKernels::EncodeChromaRow encode_chroma_row, const ResultRows& pictures, RowSpan rows,
                      uint8_t* samples, ChromaMarks& marks) const {
         uint8_t* cb_plane = samples + LumaPlaneBytes(format_);
         uint8_t* cr_plane = cb_plane + ChromaPlaneBytes(format_);
-        for (int32_t cy = 0; cy < ChromaHeight(format_); ++cy) {
+        for (int32_t cy = FirstChromaRow(rows); cy < EndChromaRow(rows); ++cy) {
             const CoveredRows covered = Covered(format_, cy);
             if (HasStrayBits(samples, cy)) {
-                EncodeChromaRowInTwoSteps(decoded, result, cy, samples, marks);
+                EncodeChromaRowInTwoSteps(pictures, cy, samples, marks);
                 continue;
             }
-            encode_chroma_row(result + Offset(covered.begin, format_.width), covered.end - covered.begin,
+            encode_chroma_row(pictures.Result(covered.begin), covered.end - covered.begin,
                               format_.width, converter_.luma_scale(), converter_.chroma_scale(),
                               samples + covered.begin * luma_row_bytes_, cb_plane + cy * chroma_row_bytes_,
                               cr_plane + cy * chroma_row_bytes_);
@@ -163,43 +187,43 @@ private:
     // pixels; a changed luma gets its sample at once, changed colour
     // differences are marked, and the marked chroma samples are encoded
     // once the last of those rows is done.
-    void EncodeChromaRowInTwoSteps(const Pixel* decoded, const Pixel* result, int32_t cy, uint8_t* samples,
+    void EncodeChromaRowInTwoSteps(const ResultRows& pictures, int32_t cy, uint8_t* samples,
                                    ChromaMarks& marks) const {
         uint8_t* cb_plane = samples + LumaPlaneBytes(format_);
         uint8_t* cr_plane = cb_plane + ChromaPlaneBytes(format_);
         const CoveredRows covered = Covered(format_, cy);
         bool any = false;
         for (int32_t y = covered.begin; y < covered.end; ++y) {
-            any = EncodeRow(decoded, result, y, samples, marks) || any;
+            any = EncodeRow(pictures, y, samples, marks) || any;
         }
         if (any) {
             const PixelRowKernels::AverageChroma average =
                 converter_.rows().average_chroma[sizeof(Sample) - 1][kShiftX];
-            average(result + Offset(covered.begin, format_.width), covered.end - covered.begin, format_.width,
+            average(pictures.Result(covered.begin), covered.end - covered.begin, format_.width,
                     converter_.chroma_scale(), marks.cb.data(), marks.cr.data(), cb_plane + cy * chroma_row_bytes_,
                     cr_plane + cy * chroma_row_bytes_);
             marks.Clear();
         }
     }
 
-    void DecodeFused(PixelRowKernels::DecodeRow decode_row, const uint8_t* samples, Pixel* image, Pixel* copy) const {
+    void DecodeFused(PixelRowKernels::DecodeRow decode_row, const uint8_t* samples, RowSpan rows, Pixel* image,
+                     Pixel* copy) const {
         const uint8_t* cb_plane = samples + LumaPlaneBytes(format_);
         const uint8_t* cr_plane = cb_plane + ChromaPlaneBytes(format_);
         const SampleDecoding luma_decoding = converter_.luma_decoding();
         const SampleDecoding chroma_decoding = converter_.chroma_decoding();
-        for (int32_t y = 0; y < format_.height; ++y) {
+        for (int32_t y = rows.begin; y < rows.end; ++y) {
             const std::size_t chroma_at = static_cast<std::size_t>(y >> format_.chroma_shift_y) * chroma_row_bytes_;
             decode_row(samples + y * luma_row_bytes_, cb_plane + chroma_at, cr_plane + chroma_at, format_.width,
-                       luma_decoding, chroma_decoding, Row(image, y));
-            CopyRow(image, y, copy);
+                       luma_decoding, chroma_decoding, Row(image, rows, y));
+            CopyRow(image, rows, y, copy);
         }
     }
 
-    bool EncodeRow(const Pixel* decoded, const Pixel* result, int32_t y, uint8_t* samples, ChromaMarks& marks) const {
-        const std::size_t at = Offset(y, format_.width);
+    bool EncodeRow(const ResultRows& pictures, int32_t y, uint8_t* samples, ChromaMarks& marks) const {
         const PixelRowKernels::EncodeRow encode = converter_.rows().encode_row[sizeof(Sample) - 1];
-        return encode(decoded + at, result + at, format_.width, converter_.luma_scale(), samples + y * luma_row_bytes_,
-                      marks.cb.data(), marks.cr.data());
+        return encode(pictures.Decoded(y), pictures.Result(y), format_.width, converter_.luma_scale(),
+                      samples + y * luma_row_bytes_, marks.cb.data(), marks.cr.data());
     }
 
     const VideoFormat& format_;
@@ -247,6 +271,20 @@ void RequireWholeFrame(const VideoFormat& format, const std::vector<uint8_t>& sa
     }
 }
 
+void RequireRowsOfFrame(const VideoFormat& format, RowSpan rows) {
+    if (rows.begin < 0 || rows.begin > rows.end || rows.end > format.height) {
+        throw std::invalid_argument("picture conversion: the rows are not rows of the frame");
+    }
+}
+
+// A chroma sample is encoded from all the pixel rows it covers at once.
+void RequireWholeChromaRows(const VideoFormat& format, RowSpan rows) {
+    const int32_t rows_per_chroma_row = 1 << format.chroma_shift_y;
+    if (rows.begin % rows_per_chroma_row != 0 || (rows.end % rows_per_chroma_row != 0 && rows.end != format.height)) {
+        throw std::invalid_argument("picture conversion: the rows split a chroma row");
+    }
+}
+
 }  // namespace
 
 PixelRowKernels::DecodeRow OnePassRowDecoding(const VideoFormat& format, const SampleConverter& converter) {
@@ -261,7 +299,15 @@ PixelRowKernels::DecodeRow OnePassRowDecoding(const VideoFormat& format, const S
 void DecodePictureInto(const VideoFormat& format, const SampleConverter& converter,
                        const std::vector<uint8_t>& samples, Pixel* image, Pixel* copy) {
     RequireWholeFrame(format, samples);
-    WithCodec(format, converter, [&](const auto& codec) { codec.Decode(samples.data(), image, copy); });
+    WithCodec(format, converter,
+              [&](const auto& codec) { codec.Decode(samples.data(), RowSpan{0, format.height}, image, copy); });
+}
+
+void DecodeRowsInto(const VideoFormat& format, const SampleConverter& converter, const std::vector<uint8_t>& samples,
+                    RowSpan rows, Pixel* image) {
+    RequireWholeFrame(format, samples);
+    RequireRowsOfFrame(format, rows);
+    WithCodec(format, converter, [&](const auto& codec) { codec.Decode(samples.data(), rows, image, nullptr); });
 }
 
 void EncodePicture(const VideoFormat& format, const SampleConverter& converter,
@@ -275,7 +321,16 @@ void EncodePicture(const VideoFormat& format, const SampleConverter& converter,
 void EncodePictureInPlace(const VideoFormat& format, const SampleConverter& converter, const Pixel* decoded,
                           const Pixel* result, std::vector<uint8_t>& samples) {
     RequireWholeFrame(format, samples);
-    WithCodec(format, converter, [&](const auto& codec) { codec.Encode(decoded, result, samples.data()); });
+    WithCodec(format, converter,
+              [&](const auto& codec) { codec.Encode(decoded, result, RowSpan{0, format.height}, samples.data()); });
+}
+
+void EncodeRowsInPlace(const VideoFormat& format, const SampleConverter& converter, RowSpan rows,
+                       const Pixel* decoded, const Pixel* result, std::vector<uint8_t>& samples) {
+    RequireWholeFrame(format, samples);
+    RequireRowsOfFrame(format, rows);
+    RequireWholeChromaRows(format, rows);
+    WithCodec(format, converter, [&](const auto& codec) { codec.Encode(decoded, result, rows, samples.data()); });
 }
 
 }  // namespace medianfilter::host

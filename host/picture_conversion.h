@@ -19,6 +19,17 @@ namespace medianfilter::host {
 void DecodePictureInto(const VideoFormat& format, const SampleConverter& converter,
                        const std::vector<uint8_t>& samples, Pixel* image, Pixel* copy = nullptr);
 
+// Rows [begin, end) of a frame.
+struct RowSpan {
+    int32_t begin;
+    int32_t end;
+};
+
+// Those rows alone, into image, whose first row is rows.begin: for a
+// filter that works through a frame band by band.
+void DecodeRowsInto(const VideoFormat& format, const SampleConverter& converter, const std::vector<uint8_t>& samples,
+                    RowSpan rows, Pixel* image);
+
 // The row kernel that decodes the format's rows in one pass (samples
 // straight to pixels), where the converter's level has one and the
 // decodings have the divisions it needs; null where rows decode in two
@@ -48,5 +59,12 @@ void EncodePicture(const VideoFormat& format, const SampleConverter& converter,
 // caller that needs the input no more, it saves copying the whole frame.
 void EncodePictureInPlace(const VideoFormat& format, const SampleConverter& converter, const Pixel* decoded,
                           const Pixel* result, std::vector<uint8_t>& samples);
+
+// The same for rows [begin, end) alone, which must start and end at a
+// chroma row (or at the frame's end); decoded and result start at
+// rows.begin. Encoding a frame's rows band by band gives what encoding it
+// whole gives.
+void EncodeRowsInPlace(const VideoFormat& format, const SampleConverter& converter, RowSpan rows,
+                       const Pixel* decoded, const Pixel* result, std::vector<uint8_t>& samples);
 
 }  // namespace medianfilter::host

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
 #include <string>
@@ -288,6 +289,32 @@ std::vector<Pixel> RandomlyChanged(std::vector<Pixel> image, uint32_t seed, int 
     return image;
 }
 
+// A filter working band by band decodes each band's rows on their own and
+// encodes each band over the samples in turn: rows of 2 and 4 (the frame's
+// last band shorter), against the whole picture's decoding and encoding.
+void ExpectBandsMatchTheWhole(const VideoFormat& format, const SampleConverter& converter,
+                              const std::vector<uint8_t>& samples, const std::vector<Pixel>& image,
+                              const std::vector<Pixel>& result, const std::vector<uint8_t>& expected_output,
+                              const std::string& where) {
+    const auto width = static_cast<std::size_t>(format.width);
+    for (const int band_rows : {2, 4}) {
+        std::vector<uint8_t> output = samples;
+        for (int first = 0; first < format.height; first += band_rows) {
+            const RowSpan rows{first, std::min(format.height, first + band_rows)};
+            const std::size_t at = static_cast<std::size_t>(first) * width;
+            const std::size_t count = static_cast<std::size_t>(rows.end - rows.begin) * width;
+            std::vector<Pixel> band(count + 1, Pixel{-1, -1, -1});
+            DecodeRowsInto(format, converter, samples, rows, band.data());
+            ASSERT_TRUE(band.back() == (Pixel{-1, -1, -1})) << "band decoding ran past its rows, " << where;
+            band.pop_back();
+            ASSERT_TRUE(std::equal(band.begin(), band.end(), image.begin() + at))
+                << "band decoding at row " << first << ", " << where;
+            EncodeRowsInPlace(format, converter, rows, image.data() + at, result.data() + at, output);
+        }
+        ASSERT_TRUE(output == expected_output) << "band encoding in bands of " << band_rows << ", " << where;
+    }
+}
+
 class AgainstTheReference : public ::testing::TestWithParam<ReferenceCase> {};
 
 TEST_P(AgainstTheReference, DecodeAndEncodeMatchBitForBit) {
@@ -327,6 +354,7 @@ TEST_P(AgainstTheReference, DecodeAndEncodeMatchBitForBit) {
                     EncodePicture(format, converter, samples, image.data(), result.data(), output);
                     ASSERT_TRUE(output == expected_output) << "encoding, " << where;
                     ASSERT_FALSE(output == samples) << "the changes reached no sample, " << where;
+                    ExpectBandsMatchTheWhole(format, converter, samples, image, result, expected_output, where);
                 }
             }
         }
