@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "filter/frame_steps.h"
 #include "filter/interlace_judgement.h"
 #include "filter/median_pass.h"
 
@@ -35,12 +36,6 @@ void MarkPassedThrough(FrameReport* report) {
     }
 }
 
-// A single-row frame has no field to step through; it is copied as a
-// progressive one.
-bool StepsByField(const FrameGeometry& geometry, bool field_wanted) {
-    return field_wanted && geometry.height >= kFieldRowStep;
-}
-
 struct PassSlot {
     MedianWindow window;
     PassRows rows;
@@ -61,24 +56,6 @@ MedianPassJob PassJob(const FilterState& state, WorkBuffers& buffers, const Fram
     return MedianPassJob{frame.current_image,      frame.work_image,        neighbours.prev_image,
                          neighbours.next_image,    frame.geometry,          state.median_threshold,
                          state.temporal_threshold, &buffers};
-}
-
-// What the stream's last frame says about this one, and what this one
-// will say about the next.
-StreamKey KeyOf(const FilterState& state, const LiveSettings& settings, const FrameGeometry& geometry) {
-    return StreamKey{geometry.width,
-                     geometry.height,
-                     geometry.stride,
-                     state.comb_level,
-                     CombCountLimit(settings.slider_values),
-                     BobCountLimit(settings.slider_values)};
-}
-
-StreamOutcome OutcomeOf(const Judgement& judgement) {
-    if (judgement.overturned) {
-        return StreamOutcome::kInterlacedOverturned;
-    }
-    return judgement.interlaced ? StreamOutcome::kInterlacedKept : StreamOutcome::kProgressive;
 }
 
 // The passes the judgement's counts may run along with them, as the last
@@ -119,15 +96,6 @@ SpeculativeOffers OfferPasses(const FilterState& state, WorkBuffers& buffers, co
         offers.with_bob_count = BobPassOffer{kernel, PassJob(state, buffers, frame, neighbours), slot.rows};
     }
     return offers;
-}
-
-void RecordPass(FrameReport* report, int32_t pass, int64_t replaced) {
-    if (report != nullptr) {
-        if (pass < FrameReport::kMaxReportedPasses) {
-            report->replaced[pass] = replaced;
-        }
-        report->passes_run = pass + 1;
-    }
 }
 
 // The passes from `first` on; the ones before it have run.
