@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -52,6 +53,12 @@ public:
     // nobody needs this frame's own; if it was never decoded here, Image()
     // then throws std::logic_error rather than decode the output.
     const std::vector<uint8_t>& EncodeOverSamples(const Pixel* decoded, const Pixel* result) const;
+    // Hands the frame's samples to `filter`, which decodes them and encodes
+    // the filter's result over them band by band, for a filter that needs
+    // no picture of the frame; the output then takes them. Once per frame
+    // read, like EncodeOverSamples.
+    const std::vector<uint8_t>& FilterSamplesInPlace(
+        const std::function<void(std::vector<uint8_t>& samples)>& filter) const;
 
 private:
     void RequireInput() const;
