@@ -22,7 +22,9 @@ public:
                     static_cast<size_t>(end - first) * geometry_.stride, rows);
     }
     void Take(int32_t first, int32_t end, const Pixel* /*decoded*/, const Pixel* result) override {
-        Require(first == taken_end_ && end > first && end <= geometry_.height, "bands are taken in order");
+        // A later sweep starts again from the first row.
+        Require(first == taken_end_ % geometry_.height && end > first && end <= geometry_.height,
+                "bands are taken in order");
         std::copy_n(result, static_cast<size_t>(end - first) * geometry_.stride,
                     result_.data() + PixelIndex(geometry_, 0, first));
         taken_end_ = end;

@@ -82,9 +82,11 @@ void FrameFilterWorker::FilterInBands(const FrameNeighbourhood& frame, FilteredF
     out.report = FrameReport{};
     out.result.clear();
     const BandBuffers bands{band_source_.data(), band_target_.data(), band_rows_};
-    frame.current->FilterSamplesInPlace([&](std::vector<uint8_t>& samples) {
-        SampleBands rows(format_, converter_, samples);
+    frame.current->FilterSamples([&](std::vector<uint8_t>& samples) {
+        band_output_.resize(samples.size());
+        SampleBands rows(format_, converter_, samples, band_output_);
         filter_.ProcessInBands(bands, rows, &out.report);
+        samples.swap(band_output_);
     });
 }
 

@@ -67,6 +67,9 @@ private:
     int32_t band_rows_;
     PixelPicture band_source_;
     PixelPicture band_target_;
+    // Where a frame's bands are encoded; it then takes the place of the
+    // frame's samples, whose buffer serves the next frame the same way.
+    std::vector<uint8_t> band_output_;
 };
 
 }  // namespace medianfilter::host

@@ -98,7 +98,7 @@ const std::vector<uint8_t>& DecodedFrame::EncodeOverSamples(const Pixel* decoded
     return raw_.samples;
 }
 
-const std::vector<uint8_t>& DecodedFrame::FilterSamplesInPlace(
+const std::vector<uint8_t>& DecodedFrame::FilterSamples(
     const std::function<void(std::vector<uint8_t>& samples)>& filter) const {
     const std::lock_guard<std::mutex> lock(decoding_);
     RequireInput();

@@ -10,12 +10,15 @@
 namespace medianfilter::host {
 
 // A frame's samples as the rows of a frame filtered band by band: each
-// band is decoded from them and its result encoded back over them, so that
-// untouched samples come back bit for bit as with a whole picture.
+// band is decoded from the input and its result encoded into the output
+// (the input's own samples wherever the filter left them), so that a band
+// swept again decodes from an input still whole.
 class SampleBands final : public BandedFrameRows {
 public:
-    SampleBands(const VideoFormat& format, const SampleConverter& converter, std::vector<uint8_t>& samples)
-        : format_(format), converter_(converter), samples_(samples) {}
+    // output holds a frame of the same format; it gets every band's rows.
+    SampleBands(const VideoFormat& format, const SampleConverter& converter, const std::vector<uint8_t>& input,
+                std::vector<uint8_t>& output)
+        : format_(format), converter_(converter), input_(input), output_(output) {}
 
     void Decode(int32_t first, int32_t end, Pixel* rows) override;
     void Take(int32_t first, int32_t end, const Pixel* decoded, const Pixel* result) override;
@@ -23,7 +26,8 @@ public:
 private:
     const VideoFormat& format_;
     const SampleConverter& converter_;
-    std::vector<uint8_t>& samples_;
+    const std::vector<uint8_t>& input_;
+    std::vector<uint8_t>& output_;
 };
 
 }  // namespace medianfilter::host
