@@ -121,7 +121,8 @@ enum class BobSweep { kFirstRow, kSecondEvenRow, kCounting };
 // otherwise leave the row loop apart from its block, which then reads the
 // rows and the gather masks again after every store.
 template <class Lanes, BobSweep kSweep, bool kOddRowsCount>
-[[gnu::flatten]] int32_t SweepBobRow(const RowScan<Lanes>& shared_scan, const Pixel* row, const BobSweepRows& shared_rows) {
+[[gnu::flatten]] int32_t SweepBobRow(const RowScan<Lanes>& shared_scan, const Pixel* row,
+                                     const BobSweepRows& shared_rows) {
     using Vector = typename Lanes::Vector;
     // Local copies: the vector stores may alias anything, so fields read
     // through references would be read again after every store.

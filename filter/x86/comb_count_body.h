@@ -239,10 +239,10 @@ int32_t CountRowsOutsideRuns(const RowScan<Lanes>& scan, int32_t first, int32_t 
     return count;
 }
 
-// The run rows from first_centre to last_centre, no higher than
-// kFirstRunRow and no lower than height - 1 - kFirstRunRow, in one sweep
-// down the image over the rows their runs read and no others; each row of
-// the run test is counted in the sweep that gathers the row three below it.
+// The run rows from first_centre (kFirstRunRow or below it) to last_centre
+// (height - 1 - kFirstRunRow or above it), in one sweep down the image over
+// the rows their runs read and no others; each row of the run test is
+// counted in the sweep that gathers the row three below it.
 template <class Lanes>
 int32_t CountRunRows(const RowScan<Lanes>& scan, const Pixel* image, int32_t first_centre, int32_t last_centre) {
     // A run's five second differences reach three rows of lumas either side.
