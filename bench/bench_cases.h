@@ -61,6 +61,10 @@ enum class KernelKind {
     kCountBands,
     kBobCountOnlyBands,
     kBandCopies,
+    // The band counts read in place from the whole frame, without copies:
+    // their cost against the whole-frame counts'.
+    kCountBandsInFrame,
+    kBobCountOnlyBandsInFrame,
 };
 
 // The rows of a band in the band rows of the table.
@@ -83,6 +87,10 @@ inline constexpr KernelCase kKernelCases[] = {
      kAdjacentRows, kNoGate},
     {"comb count, bands of 64 + copies", BenchContent::kInterlaced, KernelKind::kCountBands, kCrossWindow,
      kAdjacentRows, kNoGate},
+    {"comb count, bands of 64 in the frame", BenchContent::kProgressive, KernelKind::kCountBandsInFrame,
+     kCrossWindow, kAdjacentRows, kNoGate},
+    {"comb count, bands of 64 in the frame", BenchContent::kInterlaced, KernelKind::kCountBandsInFrame,
+     kCrossWindow, kAdjacentRows, kNoGate},
     {"band copies of 64 + comb halo", BenchContent::kProgressive, KernelKind::kBandCopies, kCrossWindow,
      kAdjacentRows, kNoGate},
     {"comb count + map", BenchContent::kInterlaced, KernelKind::kCountWithMap, kCrossWindow, kAdjacentRows, kNoGate},
@@ -91,6 +99,8 @@ inline constexpr KernelCase kKernelCases[] = {
     {"bob count only", BenchContent::kInterlaced, KernelKind::kBobCountOnly, kCrossWindow, kAdjacentRows, kNoGate},
     {"bob count only, bands of 64 + copies", BenchContent::kInterlaced, KernelKind::kBobCountOnlyBands, kCrossWindow,
      kAdjacentRows, kNoGate},
+    {"bob count only, bands of 64 in the frame", BenchContent::kInterlaced, KernelKind::kBobCountOnlyBandsInFrame,
+     kCrossWindow, kAdjacentRows, kNoGate},
     {"pass cross", BenchContent::kProgressive, KernelKind::kMedianPass, kCrossWindow, kAdjacentRows, kNoGate},
     {"count + pass", BenchContent::kProgressive, KernelKind::kCountAndPass, kCrossWindow, kAdjacentRows, kNoGate},
     {"count + pass", BenchContent::kInterlaced, KernelKind::kCountAndPass, kCrossWindow, kAdjacentRows, kNoGate},

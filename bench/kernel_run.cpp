@@ -46,28 +46,37 @@ private:
             case KernelKind::kMedianPass: return RunPass();
             case KernelKind::kCountAndPass: return RunCountAndPass();
             case KernelKind::kBobAndPass: return RunBobAndPass();
-            case KernelKind::kCountBands: return RunBands(kCombCountBandHalo, kernels.count_combs_band);
-            case KernelKind::kBobCountOnlyBands: return RunBands(kBobCountBandHalo, kernels.bob_count_band);
-            case KernelKind::kBandCopies: return RunBands(kCombCountBandHalo, nullptr);
+            case KernelKind::kCountBands: return RunBands(kCombCountBandHalo, kernels.count_combs_band, true);
+            case KernelKind::kBobCountOnlyBands: return RunBands(kBobCountBandHalo, kernels.bob_count_band, true);
+            case KernelKind::kBandCopies: return RunBands(kCombCountBandHalo, nullptr, true);
+            case KernelKind::kCountBandsInFrame:
+                return RunBands(kCombCountBandHalo, kernels.count_combs_band, false);
+            case KernelKind::kBobCountOnlyBandsInFrame:
+                return RunBands(kBobCountBandHalo, kernels.bob_count_band, false);
         }
         return 0;
     }
-    // Band after band: its rows and halo copied into the one band buffer,
-    // then counted there (with no kernel, only copied).
-    int64_t RunBands(int32_t halo, CombCountBandKernel kernel) {
+    // Band after band: its rows and halo copied into the one band buffer
+    // (or read where the frame holds them), then counted there (with no
+    // kernel, only copied).
+    int64_t RunBands(int32_t halo, CombCountBandKernel kernel, bool copied) {
         const FrameGeometry& geometry = clip_.geometry;
         int64_t total = 0;
         for (int32_t first = 0; first < geometry.height; first += kBenchBandRows) {
             const int32_t end = std::min(geometry.height, first + kBenchBandRows);
             const int32_t top = std::max(0, first - halo);
             const int32_t bottom = std::min(geometry.height, end + halo);
-            std::memcpy(band_buffer_.data(), clip_.current.data() + static_cast<int64_t>(top) * geometry.stride,
-                        static_cast<size_t>(bottom - top) * geometry.stride * sizeof(Pixel));
+            const Pixel* held = clip_.current.data() + static_cast<int64_t>(top) * geometry.stride;
+            if (copied) {
+                const size_t pixels = static_cast<size_t>(bottom - top) * geometry.stride;
+                std::memcpy(band_buffer_.data(), held, pixels * sizeof(Pixel));
+                held = band_buffer_.data();
+            }
             if (kernel != nullptr) {
-                total += kernel(CombCountBandJob{band_buffer_.data(), FrameBand{geometry, top, first, end},
-                                                 state_.comb_level, &buffers_});
+                const FrameBand band{geometry, top, first, end};
+                total += kernel(CombCountBandJob{held, band, state_.comb_level, &buffers_});
             } else {
-                total += band_buffer_[static_cast<size_t>(first - top) * geometry.stride].y;
+                total += held[static_cast<size_t>(first - top) * geometry.stride].y;
             }
         }
         return total;
