@@ -55,7 +55,20 @@ enum class KernelKind {
     kMedianPass,
     kCountAndPass,
     kBobAndPass,
+    // The same counts band by band, each band's rows and halo copied into
+    // one buffer reused for every band, as a host that decodes band by band
+    // fills it; and those copies alone, to tell the counts' share.
+    kCountBands,
+    kBobCountOnlyBands,
+    kBandCopies,
+    // The band counts read in place from the whole frame, without copies:
+    // their cost against the whole-frame counts'.
+    kCountBandsInFrame,
+    kBobCountOnlyBandsInFrame,
 };
+
+// The rows of a band in the band rows of the table.
+inline constexpr int32_t kBenchBandRows = 64;
 
 // One kernel of the table on its own, with the default settings' levels.
 struct KernelCase {
@@ -70,10 +83,24 @@ struct KernelCase {
 inline constexpr KernelCase kKernelCases[] = {
     {"comb count", BenchContent::kProgressive, KernelKind::kCount, kCrossWindow, kAdjacentRows, kNoGate},
     {"comb count", BenchContent::kInterlaced, KernelKind::kCount, kCrossWindow, kAdjacentRows, kNoGate},
+    {"comb count, bands of 64 + copies", BenchContent::kProgressive, KernelKind::kCountBands, kCrossWindow,
+     kAdjacentRows, kNoGate},
+    {"comb count, bands of 64 + copies", BenchContent::kInterlaced, KernelKind::kCountBands, kCrossWindow,
+     kAdjacentRows, kNoGate},
+    {"comb count, bands of 64 in the frame", BenchContent::kProgressive, KernelKind::kCountBandsInFrame,
+     kCrossWindow, kAdjacentRows, kNoGate},
+    {"comb count, bands of 64 in the frame", BenchContent::kInterlaced, KernelKind::kCountBandsInFrame,
+     kCrossWindow, kAdjacentRows, kNoGate},
+    {"band copies of 64 + comb halo", BenchContent::kProgressive, KernelKind::kBandCopies, kCrossWindow,
+     kAdjacentRows, kNoGate},
     {"comb count + map", BenchContent::kInterlaced, KernelKind::kCountWithMap, kCrossWindow, kAdjacentRows, kNoGate},
     {"raw count", BenchContent::kInterlaced, KernelKind::kRawCount, kCrossWindow, kAdjacentRows, kNoGate},
     {"bob + count", BenchContent::kInterlaced, KernelKind::kBobCount, kCrossWindow, kAdjacentRows, kNoGate},
     {"bob count only", BenchContent::kInterlaced, KernelKind::kBobCountOnly, kCrossWindow, kAdjacentRows, kNoGate},
+    {"bob count only, bands of 64 + copies", BenchContent::kInterlaced, KernelKind::kBobCountOnlyBands, kCrossWindow,
+     kAdjacentRows, kNoGate},
+    {"bob count only, bands of 64 in the frame", BenchContent::kInterlaced, KernelKind::kBobCountOnlyBandsInFrame,
+     kCrossWindow, kAdjacentRows, kNoGate},
     {"pass cross", BenchContent::kProgressive, KernelKind::kMedianPass, kCrossWindow, kAdjacentRows, kNoGate},
     {"count + pass", BenchContent::kProgressive, KernelKind::kCountAndPass, kCrossWindow, kAdjacentRows, kNoGate},
     {"count + pass", BenchContent::kInterlaced, KernelKind::kCountAndPass, kCrossWindow, kAdjacentRows, kNoGate},

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "bench/bench_cases.h"
@@ -9,7 +11,10 @@ namespace {
 class KernelRun final : public BenchRun {
 public:
     KernelRun(const KernelCase& kernel_case, const BenchClip& clip, CpuLevel level)
-        : case_(kernel_case), clip_(clip), work_(clip.current.size()) {
+        : case_(kernel_case),
+          clip_(clip),
+          work_(clip.current.size()),
+          band_buffer_(static_cast<size_t>(kBenchBandRows + 2 * kLargestBandHalo) * clip.geometry.stride) {
         FilterSettings settings = DefaultSettings();
         settings.checkbox_values[kCheckWindow3x3] = kernel_case.window == kSquareWindow ? kCheckboxOn : kCheckboxOff;
         ChooseKernels(state_, level);
@@ -41,8 +46,40 @@ private:
             case KernelKind::kMedianPass: return RunPass();
             case KernelKind::kCountAndPass: return RunCountAndPass();
             case KernelKind::kBobAndPass: return RunBobAndPass();
+            case KernelKind::kCountBands: return RunBands(kCombCountBandHalo, kernels.count_combs_band, true);
+            case KernelKind::kBobCountOnlyBands: return RunBands(kBobCountBandHalo, kernels.bob_count_band, true);
+            case KernelKind::kBandCopies: return RunBands(kCombCountBandHalo, nullptr, true);
+            case KernelKind::kCountBandsInFrame:
+                return RunBands(kCombCountBandHalo, kernels.count_combs_band, false);
+            case KernelKind::kBobCountOnlyBandsInFrame:
+                return RunBands(kBobCountBandHalo, kernels.bob_count_band, false);
         }
         return 0;
+    }
+    // Band after band: its rows and halo copied into the one band buffer
+    // (or read where the frame holds them), then counted there (with no
+    // kernel, only copied).
+    int64_t RunBands(int32_t halo, CombCountBandKernel kernel, bool copied) {
+        const FrameGeometry& geometry = clip_.geometry;
+        int64_t total = 0;
+        for (int32_t first = 0; first < geometry.height; first += kBenchBandRows) {
+            const int32_t end = std::min(geometry.height, first + kBenchBandRows);
+            const int32_t top = std::max(0, first - halo);
+            const int32_t bottom = std::min(geometry.height, end + halo);
+            const Pixel* held = clip_.current.data() + static_cast<int64_t>(top) * geometry.stride;
+            if (copied) {
+                const size_t pixels = static_cast<size_t>(bottom - top) * geometry.stride;
+                std::memcpy(band_buffer_.data(), held, pixels * sizeof(Pixel));
+                held = band_buffer_.data();
+            }
+            if (kernel != nullptr) {
+                const FrameBand band{geometry, top, first, end};
+                total += kernel(CombCountBandJob{held, band, state_.comb_level, &buffers_});
+            } else {
+                total += held[static_cast<size_t>(first - top) * geometry.stride].y;
+            }
+        }
+        return total;
     }
     // A level without the fused kernel counts and then passes, as a frame
     // does there.
@@ -91,6 +128,7 @@ private:
     int32_t bob_count_limit_ = 0;
     WorkBuffers buffers_{};
     std::vector<Pixel> work_;
+    std::vector<Pixel> band_buffer_;
     volatile int64_t sink_ = 0;
 };
 

@@ -12,6 +12,7 @@
 #include "filter/kernels.h"
 #include "filter/work_buffers.h"
 #include "tests/support/cross_tie_frame.h"
+#include "wintest/band_count_checks.h"
 #include "wintest/guarded_block.h"
 
 namespace wintest {
@@ -461,6 +462,7 @@ void RunKernelLevelChecks(CheckLog& log) {
         CheckCountAndPass(level, log);
         CheckBobAndPass(level, log);
         CheckBobCountOnly(level, log);
+        CheckBandCounts(level, log);
     }
 }
 

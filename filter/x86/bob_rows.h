@@ -8,6 +8,7 @@
 
 #include "filter/kernels.h"
 #include "filter/pixel.h"
+#include "filter/x86/band_scan.h"
 #include "filter/x86/comb_row_scan.h"
 
 namespace medianfilter::x86 {
@@ -116,8 +117,12 @@ struct BobSweepRows {
 
 enum class BobSweep { kFirstRow, kSecondEvenRow, kCounting };
 
+// Flattened: with a sweep of each kind per band, the compiler would
+// otherwise leave the row loop apart from its block, which then reads the
+// rows and the gather masks again after every store.
 template <class Lanes, BobSweep kSweep, bool kOddRowsCount>
-int32_t SweepBobRow(const RowScan<Lanes>& shared_scan, const Pixel* row, const BobSweepRows& shared_rows) {
+[[gnu::flatten]] int32_t SweepBobRow(const RowScan<Lanes>& shared_scan, const Pixel* row,
+                                     const BobSweepRows& shared_rows) {
     using Vector = typename Lanes::Vector;
     // Local copies: the vector stores may alias anything, so fields read
     // through references would be read again after every store.
@@ -158,45 +163,96 @@ int32_t CountBelowLastEvenRow(const RowScan<Lanes>& shared_scan, const BobSweepR
     });
 }
 
-// The sweeps of the even rows from first_row (even) down: they count the
-// bob image's rows from first_row + 1 on.
-template <class Lanes, bool kOddRowsCount>
-int32_t CountBobRows(const RowScan<Lanes>& scan, const Pixel* image, const BobSweepRows& rows, int32_t first_row) {
-    const int32_t height = scan.geometry.height;
-    constexpr int32_t kFirstCountingRow = 4;
-    int32_t count = 0;
-    int32_t row = first_row;
-    for (; row < height; row += 2) {
-        const Pixel* pixels = scan.ImageRow(image, row);
-        if (row == first_row) {
-            count += SweepBobRow<Lanes, BobSweep::kFirstRow, kOddRowsCount>(scan, pixels, rows);
-        } else if (row < first_row + kFirstCountingRow) {
-            count += SweepBobRow<Lanes, BobSweep::kSecondEvenRow, kOddRowsCount>(scan, pixels, rows);
-        } else {
-            count += SweepBobRow<Lanes, BobSweep::kCounting, kOddRowsCount>(scan, pixels, rows);
-        }
+// The bob image's rows that one call counts: rows first to last, from
+// sweeps of the frame's even rows that begin at first_sweep (even, one or
+// two rows above first).
+struct BobRowRange {
+    int32_t first_sweep;
+    int32_t first;
+    int32_t last;
+};
+
+// The even row of the last sweep: the sweep of row e counts rows e - 1 and
+// e - 2. A last even row with an odd row below it needs the next sweep for
+// its interpolated neighbour (a sweep that leaves that odd row uncounted),
+// unless the odd row is the frame's last, a copy of the row above.
+int32_t LastBobSweep(const BobRowRange& range, int32_t height) {
+    if (range.last % 2 != 0) {
+        return range.last + 1;
     }
-    // The row below the last even row needs the interpolated row above it,
+    return range.last == height - 2 ? range.last : range.last + 2;
+}
+
+template <class Lanes, bool kOddRowsCount>
+int32_t SweepBobRowOf(const RowScan<Lanes>& scan, const Pixel* pixels, const BobSweepRows& rows,
+                      const BobRowRange& range, int32_t row) {
+    // Odd rows count where the level lets them, inside the range alone.
+    const bool odd_counts = kOddRowsCount && row - 1 >= range.first && row - 1 <= range.last;
+    constexpr int32_t kFirstCountingRow = 4;
+    if (row == range.first_sweep) {
+        return SweepBobRow<Lanes, BobSweep::kFirstRow, false>(scan, pixels, rows);
+    }
+    if (row < range.first_sweep + kFirstCountingRow) {
+        return odd_counts ? SweepBobRow<Lanes, BobSweep::kSecondEvenRow, true>(scan, pixels, rows)
+                          : SweepBobRow<Lanes, BobSweep::kSecondEvenRow, false>(scan, pixels, rows);
+    }
+    return odd_counts ? SweepBobRow<Lanes, BobSweep::kCounting, true>(scan, pixels, rows)
+                      : SweepBobRow<Lanes, BobSweep::kCounting, false>(scan, pixels, rows);
+}
+
+// The sweeps of the even rows that count the range's rows, and no others:
+// those from first_sweep to LastBobSweep.
+template <class Lanes, bool kOddRowsCount>
+int32_t CountBobRows(const RowScan<Lanes>& scan, const Pixel* image, const BobSweepRows& rows,
+                     const BobRowRange& range) {
+    const int32_t height = scan.geometry.height;
+    const int32_t last_sweep = LastBobSweep(range, height);
+    int32_t count = 0;
+    for (int32_t row = range.first_sweep; row <= last_sweep; row += 2) {
+        count += SweepBobRowOf<Lanes, kOddRowsCount>(scan, scan.ImageRow(image, row), rows, range, row);
+    }
+    // The row above the last odd row needs the interpolated row above it,
     // which only a second sweep has worked out.
-    const int32_t last_even_row = row - 2;
-    if (last_even_row == height - 2 && last_even_row >= first_row + 2) {
+    if (last_sweep == range.last) {
         count += CountBelowLastEvenRow(scan, rows);
     }
     return count;
+}
+
+// The raw count of the bob image's rows in the range.
+template <class Lanes>
+int32_t CountBobRowRange(const RowScan<Lanes>& scan, int32_t comb_level, const Pixel* image,
+                         const BobRowRange& range) {
+    if (range.first > range.last) {
+        return 0;
+    }
+    const BobSweepRows rows{scan.Slot(0), scan.Slot(1)};
+    const int32_t count = comb_level < 1 ? CountBobRows<Lanes, true>(scan, image, rows, range)
+                                         : CountBobRows<Lanes, false>(scan, image, rows, range);
+    // Lanes past the width hold zero lumas and count at a negative level,
+    // once for each row counted.
+    const int32_t counted_rows = range.last - range.first + 1;
+    return count - (scan.level.zero_counts ? scan.PaddingLanes() * counted_rows : 0);
 }
 
 // The raw count of the bob image's rows from first_row + 1 (first_row even)
 // to height - 2, from the frame's even rows from first_row on.
 template <class Lanes>
 int32_t CountBobImageRowsFrom(const RowScan<Lanes>& scan, int32_t comb_level, const Pixel* image, int32_t first_row) {
-    const BobSweepRows rows{scan.Slot(0), scan.Slot(1)};
-    const int32_t height = scan.geometry.height;
-    const int32_t count = comb_level < 1 ? CountBobRows<Lanes, true>(scan, image, rows, first_row)
-                                         : CountBobRows<Lanes, false>(scan, image, rows, first_row);
-    // Lanes past the width hold zero lumas and count at a negative level,
-    // once for each row counted.
-    const int32_t counted_rows = height - 2 - first_row;
-    return count - (scan.level.zero_counts && counted_rows > 0 ? scan.PaddingLanes() * counted_rows : 0);
+    return CountBobRowRange(scan, comb_level, image,
+                            BobRowRange{first_row, first_row + 1, scan.geometry.height - 2});
+}
+
+// The raw count of a band's rows of the bob image. The sweeps begin at the
+// even row that gives the bob row above the first: the row before the band
+// for an odd first row, two rows before it (the upper neighbour of the
+// interpolated row between) for an even one.
+template <class Lanes>
+int32_t CountBobBandRows(const RowScan<Lanes>& scan, int32_t comb_level, const Pixel* image,
+                         const CountedRows& counted) {
+    const int32_t above_first = counted.first - 1;
+    return CountBobRowRange(scan, comb_level, image,
+                            BobRowRange{above_first - above_first % 2, counted.first, counted.end - 1});
 }
 
 template <class Lanes>

@@ -15,6 +15,7 @@
 #include "filter/kernels.h"
 #include "filter/pixel.h"
 #include "filter/work_buffers.h"
+#include "filter/x86/band_scan.h"
 #include "filter/x86/bob_rows.h"
 #include "filter/x86/comb_row_scan.h"
 #include "filter/x86/display_rows.h"
@@ -220,13 +221,13 @@ int32_t SweepRawRow(const RowScan<Lanes>& shared_scan, const Rows& shared_rows, 
     });
 }
 
-// The rows that the run test can never pass: their values are 0, so they
-// count only at a negative level.
+// The rows from first to end - 1 that the run test can never pass: their
+// values are 0, so they count only at a negative level.
 template <class Lanes>
-int32_t CountRowsOutsideRuns(const RowScan<Lanes>& scan) {
+int32_t CountRowsOutsideRuns(const RowScan<Lanes>& scan, int32_t first, int32_t end) {
     const int32_t height = scan.geometry.height;
     int32_t count = 0;
-    for (int32_t row = 1; row <= height - 2; ++row) {
+    for (int32_t row = first; row < end; ++row) {
         if (row >= kFirstRunRow && row <= height - 1 - kFirstRunRow) {
             continue;
         }
@@ -238,24 +239,23 @@ int32_t CountRowsOutsideRuns(const RowScan<Lanes>& scan) {
     return count;
 }
 
-// The run rows from first_centre (kFirstRunRow or below it) to
-// height - 1 - kFirstRunRow, in one sweep down the image from the first row
-// their runs read; each row of the run test is counted in the sweep that
-// gathers the row three below it.
+// The run rows from first_centre (kFirstRunRow or below it) to last_centre
+// (height - 1 - kFirstRunRow or above it), in one sweep down the image over
+// the rows their runs read and no others; each row of the run test is
+// counted in the sweep that gathers the row three below it.
 template <class Lanes>
-int32_t CountRunRows(const RowScan<Lanes>& scan, const Pixel* image, int32_t first_centre) {
+int32_t CountRunRows(const RowScan<Lanes>& scan, const Pixel* image, int32_t first_centre, int32_t last_centre) {
     // A run's five second differences reach three rows of lumas either side.
     constexpr int32_t kRunReach = kFirstRunRow;
     constexpr int32_t kRowsBeforeCounting = 2 * kRunReach;
-    const int32_t height = scan.geometry.height;
-    const int32_t last_centre = height - 1 - kFirstRunRow;
     if (first_centre > last_centre) {
         return 0;
     }
     const int32_t first_row = first_centre - kRunReach;
     const int32_t first_counting_row = first_row + kRowsBeforeCounting;
+    const int32_t end_row = last_centre + kRunReach + 1;
     int32_t count = 0;
-    for (int32_t row = first_row; row < height; ++row) {
+    for (int32_t row = first_row; row < end_row; ++row) {
         const Pixel* pixels = scan.ImageRow(image, row);
         if (row < first_counting_row) {
             FillBands(scan, pixels, row, row - first_row);
@@ -269,6 +269,12 @@ int32_t CountRunRows(const RowScan<Lanes>& scan, const Pixel* image, int32_t fir
     return count - (scan.level.zero_counts ? scan.PaddingLanes() * vector_rows : 0);
 }
 
+// The frame's last row a run can be centred on.
+template <class Lanes>
+int32_t LastRunRow(const RowScan<Lanes>& scan) {
+    return scan.geometry.height - 1 - kFirstRunRow;
+}
+
 // The run rows from first_centre (no higher than kFirstRunRow) down, no map, for a sweep that counted the
 // rows above it itself and hands the rest over. Bands of rows add up to the
 // whole count, and so do bands of columns: a position's test reads its own
@@ -280,7 +286,7 @@ int32_t CountRunRowsFrom(const CombCountJob& job, int32_t first_centre) {
         return 0;
     }
     const RowScan<Lanes> scan = MakeRowScan<Lanes>(geometry, job.comb_level, *job.buffers, nullptr);
-    return CountRunRows(scan, job.image, first_centre > kFirstRunRow ? first_centre : kFirstRunRow);
+    return CountRunRows(scan, job.image, first_centre > kFirstRunRow ? first_centre : kFirstRunRow, LastRunRow(scan));
 }
 
 template <class Lanes>
@@ -294,9 +300,29 @@ int32_t CountCombsByRows(const CombCountJob& job) {
     }
     const RowScan<Lanes> scan = MakeRowScan<Lanes>(geometry, job.comb_level, *job.buffers, job.map);
     ClearMapEnds(scan);
-    int32_t count = CountRowsOutsideRuns(scan);
-    count += CountRunRows(scan, job.image, kFirstRunRow);
+    int32_t count = CountRowsOutsideRuns(scan, 1, geometry.height - 1);
+    count += CountRunRows(scan, job.image, kFirstRunRow, LastRunRow(scan));
     return count;
+}
+
+// The band's run rows in one sweep over the rows their runs read, which
+// its halo holds; its other counted rows lie at the frame's top or bottom,
+// where no run fits.
+template <class Lanes>
+int32_t CountCombsBandByRows(const CombCountBandJob& job) {
+    const FrameBand& band = job.band;
+    const CountedRows counted = CountedRowsOf(band);
+    if (band.geometry.width <= 0 || counted.first >= counted.end) {
+        return 0;
+    }
+    if (!RowScratchServes(*job.buffers, band.geometry.width)) {
+        return ScalarKernels().count_combs_band(job);
+    }
+    const RowScan<Lanes> scan = MakeBandScan<Lanes>(job);
+    const int32_t first_centre = counted.first > kFirstRunRow ? counted.first : kFirstRunRow;
+    const int32_t last_centre = counted.end - 1 < LastRunRow(scan) ? counted.end - 1 : LastRunRow(scan);
+    return CountRowsOutsideRuns(scan, counted.first, counted.end) +
+           CountRunRows(scan, job.rows, first_centre, last_centre);
 }
 
 // The rows of an image as they are, for the raw count.
@@ -385,6 +411,21 @@ int32_t BobCountOnlyByRows(const BobCountJob& job) {
     return CountBobImageByRows(scan, job.comb_level, job.source);
 }
 
+// The band's rows of the bob image, counted from the frame's even rows
+// its halo holds.
+template <class Lanes>
+int32_t BobCountBandByRows(const CombCountBandJob& job) {
+    const FrameBand& band = job.band;
+    const CountedRows counted = CountedRowsOf(band);
+    if (band.geometry.width <= 0 || counted.first >= counted.end) {
+        return 0;
+    }
+    if (!RowScratchServes(*job.buffers, band.geometry.width)) {
+        return ScalarKernels().bob_count_band(job);
+    }
+    return CountBobBandRows(MakeBandScan<Lanes>(job), job.comb_level, job.rows, counted);
+}
+
 template <class Lanes>
 void InstallCombCountKernels(KernelTable& table) {
     table.count_combs = CountCombsByRows<Lanes>;
@@ -392,6 +433,8 @@ void InstallCombCountKernels(KernelTable& table) {
     table.bob_count = BobCountByRows<Lanes>;
     table.bob_count_only = BobCountOnlyByRows<Lanes>;
     table.render_display = RenderDisplayByRows<Lanes>;
+    table.count_combs_band = CountCombsBandByRows<Lanes>;
+    table.bob_count_band = BobCountBandByRows<Lanes>;
 }
 
 }  // namespace

@@ -100,12 +100,15 @@ struct RowScan {
     int16_t* scratch;
     int64_t scratch_pitch;
     Pixel* map;
+    // Frame row r lies at row r - origin of the image: 0 for a whole frame,
+    // the first row held for a band's buffer.
+    int32_t origin;
     LumaGather<Lanes> gather;
     LevelTests<Lanes> level;
 
     int16_t* Slot(int32_t slot) const { return scratch + slot * scratch_pitch; }
     const Pixel* ImageRow(const Pixel* image, int32_t row) const {
-        return image + static_cast<int64_t>(row) * geometry.stride;
+        return image + static_cast<int64_t>(row - origin) * geometry.stride;
     }
     Pixel* MapRow(int32_t row) const { return map + static_cast<int64_t>(row) * geometry.stride; }
     // Lanes past the width hold zero lumas; they count only at a negative
@@ -123,6 +126,7 @@ RowScan<Lanes> MakeRowScan(const FrameGeometry& geometry, int32_t comb_level, Wo
     scan.scratch = buffers.row_scratch;
     scan.scratch_pitch = buffers.row_scratch_pitch;
     scan.map = map;
+    scan.origin = 0;
     scan.gather = MakeLumaGather<Lanes>();
     scan.level = MakeLevelTests<Lanes>(comb_level);
     return scan;
