@@ -821,14 +821,15 @@ RowPassFrame ResolvePass(const MedianPassJob& job, int32_t row_step, bool gate,
 // decides the row 2d above it. A sweep from the frame's top row thus
 // decides from row 2d, the first whose neighbours d rows away both have a
 // second difference; one that ends at the frame's last row decides up to
-// row height - 1 - 2d, the last such row.
+// row height - 1 - 2d, the last such row. A sweep holds more than 2d rows
+// (it reaches 2d rows past a band, or to the end of a frame of at least
+// 4d + 1 rows), but a band's may end within the next 2d.
 template <class Ops, bool kWindow3x3>
 int64_t SweepRows(const RowPassFrame& pass, int32_t first, int32_t end) {
     const int32_t d = pass.row_step;
-    const int32_t copy_end = std::min(end, first + 2 * d);
     const int32_t difference_end = std::min(end, first + 4 * d);
     int32_t row = first;
-    for (; row < copy_end; ++row) {
+    for (; row < first + 2 * d; ++row) {
         SweepRow<Ops, Sweep::kCopy, kWindow3x3>(pass, row);
     }
     for (; row < difference_end; ++row) {
