@@ -7,86 +7,96 @@
 namespace medianfilter {
 namespace {
 
-struct BandCounts {
-    int32_t comb = 0;
-    int32_t bob = 0;
-};
-
-// What one sweep of the judgement counts.
-struct CountsWanted {
+// What one sweep of the bands does: the judgement's counts it is asked
+// for, and the median pass in the mode given, if any.
+struct SweepWork {
     bool comb;
     bool bob;
+    bool pass;
+    bool field_pass;
 };
 
-BandCounts CountInBands(const FilterState& state, WorkBuffers& buffers, const BandBuffers& bands,
-                        const FrameGeometry& geometry, BandedFrameRows& rows, CountsWanted wanted) {
-    BandCounts counts;
+struct SweepResult {
+    int32_t comb = 0;
+    int32_t bob = 0;
+    int64_t replaced = 0;
+};
+
+MedianPassBandKernel PassKernel(const FilterState& state, const LiveSettings& settings, bool field_mode) {
+    const MedianWindow window = IsOn(settings.checkbox_values, kCheckWindow3x3) ? kSquareWindow : kCrossWindow;
+    return state.kernels.median_pass_band[window][field_mode ? kFieldRows : kAdjacentRows];
+}
+
+SweepResult SweepBands(const FilterState& state, WorkBuffers& buffers, const BandBuffers& bands,
+                       const LiveSettings& settings, const FrameGeometry& geometry, BandedFrameRows& rows,
+                       const SweepWork& work) {
+    SweepResult result;
+    const MedianPassBandKernel pass = PassKernel(state, settings, work.field_pass);
     BandSweep sweep(geometry, bands, rows);
     while (sweep.Next()) {
         const CombCountBandJob job{sweep.source(), sweep.band(), state.comb_level, &buffers};
-        if (wanted.comb) {
-            counts.comb += state.kernels.count_combs_band(job);
+        if (work.comb) {
+            result.comb += state.kernels.count_combs_band(job);
         }
-        if (wanted.bob) {
-            counts.bob += state.kernels.bob_count_band(job);
+        if (work.bob) {
+            result.bob += state.kernels.bob_count_band(job);
+        }
+        if (work.pass) {
+            result.replaced += pass(
+                MedianPassBandJob{sweep.source(), sweep.target(), sweep.band(), state.median_threshold, &buffers});
+            rows.Take(sweep.band().first_row, sweep.band().end_row, sweep.BandRowsOf(sweep.source()),
+                      sweep.BandRowsOf(sweep.target()));
         }
     }
-    return counts;
+    return result;
 }
 
-// The judgement as JudgeInterlace gives it for a frame with no display.
-Judgement JudgeInBands(const FilterState& state, WorkBuffers& buffers, const BandBuffers& bands,
-                       const LiveSettings& settings, const FrameGeometry& geometry, BandedFrameRows& rows,
-                       FrameReport* report, StreamOutcome expected) {
+// The judgement as JudgeInterlace gives it for a frame with no display,
+// from the first sweep's counts; the bob count sweeps on its own where the
+// first sweep did not count it and this frame needs it.
+Judgement JudgeFromCounts(const FilterState& state, WorkBuffers& buffers, const BandBuffers& bands,
+                          const LiveSettings& settings, const FrameGeometry& geometry, BandedFrameRows& rows,
+                          const SweepWork& first_sweep, const SweepResult& counted, FrameReport* report) {
     Judgement judgement;
-    const int32_t* checkboxes = settings.checkbox_values;
-    if (!IsOn(checkboxes, kCheckInterlace)) {
+    if (!first_sweep.comb) {
         return judgement;
     }
-    const bool two_pass = IsOn(checkboxes, kCheckTwoPass);
-    // A frame like the stream's last ones, interlaced, needs the bob count
-    // too: it costs less in the same sweep than in one of its own.
-    const bool bob_along = two_pass && expected != StreamOutcome::kProgressive;
-    BandCounts counts = CountInBands(state, buffers, bands, geometry, rows, CountsWanted{true, bob_along});
     if (report != nullptr) {
         report->judged = true;
-        report->comb_count = counts.comb;
+        report->comb_count = counted.comb;
     }
-    if (counts.comb <= CombCountLimit(settings.slider_values)) {
+    if (counted.comb <= CombCountLimit(settings.slider_values)) {
         return judgement;
     }
     judgement.interlaced = true;
-    if (!two_pass) {
+    if (!IsOn(settings.checkbox_values, kCheckTwoPass)) {
         return judgement;
     }
-    if (!bob_along) {
-        counts.bob = CountInBands(state, buffers, bands, geometry, rows, CountsWanted{false, true}).bob;
-    }
-    if (counts.bob > BobCountLimit(settings.slider_values)) {
+    const int32_t bob_count =
+        first_sweep.bob ? counted.bob
+                        : SweepBands(state, buffers, bands, settings, geometry, rows, SweepWork{false, true, false, false}).bob;
+    if (bob_count > BobCountLimit(settings.slider_values)) {
         judgement.interlaced = false;
         judgement.overturned = true;
     }
     if (report != nullptr) {
         report->bob_checked = true;
-        report->bob_count = counts.bob;
+        report->bob_count = bob_count;
     }
     return judgement;
 }
 
-int64_t PassInBands(const FilterState& state, WorkBuffers& buffers, const BandBuffers& bands,
-                    const LiveSettings& settings, const FrameGeometry& geometry, BandedFrameRows& rows,
-                    bool field_mode) {
-    const MedianWindow window = IsOn(settings.checkbox_values, kCheckWindow3x3) ? kSquareWindow : kCrossWindow;
-    const MedianPassBandKernel kernel = state.kernels.median_pass_band[window][field_mode ? kFieldRows : kAdjacentRows];
-    int64_t replaced = 0;
-    BandSweep sweep(geometry, bands, rows);
-    while (sweep.Next()) {
-        replaced += kernel(MedianPassBandJob{sweep.source(), sweep.target(), sweep.band(), state.median_threshold,
-                                             &buffers});
-        rows.Take(sweep.band().first_row, sweep.band().end_row, sweep.BandRowsOf(sweep.source()),
-                  sweep.BandRowsOf(sweep.target()));
-    }
-    return replaced;
+// The first sweep runs the judgement's counts and the pass that the
+// stream's last frames say this one will need, so that a frame like them
+// is decoded once; the bob count joins it where those frames needed one.
+SweepWork FirstSweep(const LiveSettings& settings, const FrameGeometry& geometry, StreamOutcome expected,
+                     PassModeChoice mode_choice) {
+    const int32_t* checkboxes = settings.checkbox_values;
+    const bool judging = IsOn(checkboxes, kCheckInterlace);
+    const bool always_field = mode_choice == PassModeChoice::kAlwaysField;
+    const bool field_expected = always_field || (judging && expected == StreamOutcome::kInterlacedKept);
+    return SweepWork{judging, judging && IsOn(checkboxes, kCheckTwoPass) && expected != StreamOutcome::kProgressive,
+                     true, StepsByField(geometry, field_expected)};
 }
 
 }  // namespace
@@ -104,8 +114,10 @@ void ProcessFrameInBands(const FilterState& state, WorkBuffers& buffers, const B
                          const LiveSettings& settings, const FrameGeometry& geometry, BandedFrameRows& rows,
                          FrameReport* report, PassModeChoice mode_choice) {
     const StreamKey key = KeyOf(state, settings, geometry);
-    const StreamOutcome expected = ExpectedOutcome(buffers.stream_hint, key);
-    const Judgement judgement = JudgeInBands(state, buffers, bands, settings, geometry, rows, report, expected);
+    const SweepWork first_sweep = FirstSweep(settings, geometry, ExpectedOutcome(buffers.stream_hint, key), mode_choice);
+    const SweepResult swept = SweepBands(state, buffers, bands, settings, geometry, rows, first_sweep);
+    const Judgement judgement =
+        JudgeFromCounts(state, buffers, bands, settings, geometry, rows, first_sweep, swept, report);
     RecordOutcome(buffers.stream_hint, key, OutcomeOf(judgement));
     const bool field_wanted = judgement.interlaced || mode_choice == PassModeChoice::kAlwaysField;
     const bool field_mode = StepsByField(geometry, field_wanted);
@@ -113,7 +125,12 @@ void ProcessFrameInBands(const FilterState& state, WorkBuffers& buffers, const B
         report->interlaced = judgement.interlaced;
         report->field_mode = field_mode;
     }
-    RecordPass(report, 0, PassInBands(state, buffers, bands, settings, geometry, rows, field_mode));
+    int64_t replaced = swept.replaced;
+    if (field_mode != first_sweep.field_pass) {
+        replaced = SweepBands(state, buffers, bands, settings, geometry, rows, SweepWork{false, false, true, field_mode})
+                       .replaced;
+    }
+    RecordPass(report, 0, replaced);
 }
 
 }  // namespace medianfilter

@@ -20,7 +20,9 @@ public:
     virtual void Decode(int32_t first, int32_t end, Pixel* rows) = 0;
     // The filter's result for frame rows [first, end), with what Decode
     // gave them. Bands come in order, each starting where the one before
-    // ended.
+    // ended; a frame may be swept again from its first row, and then the
+    // later sweep's results replace the earlier's. So Decode must give the
+    // input's rows until the frame is done.
     virtual void Take(int32_t first, int32_t end, const Pixel* decoded, const Pixel* result) = 0;
 
 protected:
@@ -53,9 +55,10 @@ bool FiltersInBands(const FilterState& state, const WorkBuffers& buffers, const 
                     const FrameGeometry& geometry);
 
 // ProcessFrame band by band, for a frame FiltersInBands allows: the same
-// result (handed to rows.Take), report and stream hint. The judgement's
-// counts sweep the bands first; the pass sweeps them again once the
-// judgement chose its mode. The bob count joins the first sweep where the
+// result (handed to rows.Take), report and stream hint. One sweep of the
+// bands runs the judgement's counts and the pass in the mode the stream's
+// last frames had; where the judgement then wants the other mode, the pass
+// sweeps the bands again. The bob count joins the first sweep where the
 // stream's last frames needed it, and otherwise sweeps on its own when
 // this frame needs it.
 void ProcessFrameInBands(const FilterState& state, WorkBuffers& buffers, const BandBuffers& bands,

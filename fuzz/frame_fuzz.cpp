@@ -10,7 +10,9 @@
 #include <memory>
 #include <vector>
 
+#include "filter/banded_frame.h"
 #include "filter/kernels.h"
+#include "fuzz/banded_run.h"
 #include "fuzz/frame_checks.h"
 #include "fuzz/frame_plan.h"
 #include "fuzz/fuzz_input.h"
@@ -28,6 +30,7 @@ constexpr int64_t kMaxPixelsPerInput = int64_t{1} << 20;
 constexpr int32_t kNoKernelsChance = 32;
 constexpr int32_t kFailingAllocationsChance = 8;
 constexpr int32_t kNewGeometryChance = 3;
+constexpr int32_t kMaxBandMultiples = 24;
 
 bool SameKernels(const KernelTable& a, const KernelTable& b) {
     for (int32_t window = 0; window < kMedianWindowCount; ++window) {
@@ -57,6 +60,12 @@ std::vector<CpuLevel> LevelsToCompare() {
     return levels;
 }
 
+// Bands from the smallest a host may use to taller than most drawn frames.
+int32_t BandRowsFor(const FrameGeometry& geometry) {
+    const uint32_t spread = static_cast<uint32_t>(geometry.width) + static_cast<uint32_t>(geometry.height);
+    return kBandRowMultiple * static_cast<int32_t>(1 + spread % kMaxBandMultiples);
+}
+
 void ChangeSettingsOrUpdate(FuzzInput& input, FilterSettings& settings,
                             std::vector<std::unique_ptr<LevelInstance>>& instances) {
     const int32_t choice = input.Range(0, 3);
@@ -71,14 +80,16 @@ void ChangeSettingsOrUpdate(FuzzInput& input, FilterSettings& settings,
 }
 
 void FilterOneFrame(const HostFrame& host, const FilterSettings& settings,
-                    std::vector<std::unique_ptr<LevelInstance>>& instances) {
+                    std::vector<std::unique_ptr<LevelInstance>>& instances, int32_t band_rows) {
     const NeighbourImages drawn = host.neighbours;
     const FrameOutcome reference = RunFrame(*instances[0], host, settings);
     CheckFrame(host, instances[0]->state, settings, reference);
+    CheckBandedLikeWhole(*instances[0], host, settings, reference, band_rows);
     for (std::size_t level = 1; level < instances.size(); ++level) {
         const FrameOutcome outcome = RunFrame(*instances[level], host, settings);
         Require(SameOutcome(reference, outcome), "every instruction-set level filters the frame like the reference");
         CompareKernels(instances[0]->state.kernels, instances[level]->state.kernels, instances[0]->state, host);
+        CheckBandedLikeWhole(*instances[level], host, settings, reference, band_rows);
     }
     CheckNeighboursUnchanged(host, drawn);
 }
@@ -104,7 +115,10 @@ void RunInput(const uint8_t* data, size_t size) {
         const FramePlan plan = DrawFramePlan(input, geometry);
         const bool neighbours_wanted = IsOn(settings.checkbox_values.data(), kCheckUseNeighbours);
         const HostFrame host = DrawHostFrame(input, plan, neighbours_wanted);
-        FilterOneFrame(host, settings, instances);
+        // Taken from the frame rather than drawn, so that inputs found
+        // before the bands existed keep their meaning.
+        const int32_t band_rows = BandRowsFor(geometry);
+        FilterOneFrame(host, settings, instances, band_rows);
         pixels += int64_t{std::max(geometry.width, 0)} * std::max(geometry.height, 0);
         if (input.Exhausted()) {
             break;

@@ -14,6 +14,8 @@ void GiveAddress(std::vector<Pixel>& buffer) {
     buffer.reserve(1);
 }
 
+}  // namespace
+
 bool SameReport(const FrameReport& a, const FrameReport& b) {
     for (int32_t pass = 0; pass < FrameReport::kMaxReportedPasses; ++pass) {
         if (a.replaced[pass] != b.replaced[pass]) {
@@ -21,11 +23,10 @@ bool SameReport(const FrameReport& a, const FrameReport& b) {
         }
     }
     return a.judged == b.judged && a.comb_count == b.comb_count && a.bob_checked == b.bob_checked &&
-           a.bob_count == b.bob_count && a.interlaced == b.interlaced && a.display_shown == b.display_shown &&
-           a.passed_through == b.passed_through && a.passes_run == b.passes_run;
+           a.bob_count == b.bob_count && a.interlaced == b.interlaced && a.field_mode == b.field_mode &&
+           a.display_shown == b.display_shown && a.passed_through == b.passed_through &&
+           a.passes_run == b.passes_run;
 }
-
-}  // namespace
 
 LevelInstance::LevelInstance(CpuLevel level, bool choose_kernels, uint32_t fail_mask) {
     allocator.fail_mask = fail_mask;
@@ -37,6 +38,7 @@ LevelInstance::LevelInstance(CpuLevel level, bool choose_kernels, uint32_t fail_
 
 LevelInstance::~LevelInstance() {
     Release(buffers);
+    Release(banded);
 }
 
 FrameOutcome RunFrame(LevelInstance& instance, const HostFrame& host, const FilterSettings& settings) {

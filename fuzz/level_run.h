@@ -18,6 +18,8 @@ struct LevelInstance {
     FailingAllocator allocator;
     FilterState state{};
     WorkBuffers buffers{};
+    // The same instance's buffers for frames filtered band by band.
+    WorkBuffers banded{};
 
     LevelInstance(CpuLevel level, bool choose_kernels, uint32_t fail_mask);
     ~LevelInstance();
@@ -37,6 +39,8 @@ struct FrameOutcome {
 };
 
 FrameOutcome RunFrame(LevelInstance& instance, const HostFrame& host, const FilterSettings& settings);
+
+bool SameReport(const FrameReport& a, const FrameReport& b);
 
 // Whether two runs ended alike, bit for bit.
 bool SameOutcome(const FrameOutcome& a, const FrameOutcome& b);

@@ -9,7 +9,7 @@ namespace medianfilter::host {
 
 FilterInstance::FilterInstance(const FilterSettings& settings, const FrameGeometry& geometry, CombMapNeed comb_map,
                                const InstanceSetup& setup)
-    : settings_(settings), pass_mode_(setup.pass_mode) {
+    : settings_(settings), pass_mode_(setup.pass_mode), geometry_(geometry) {
     buffers_.allocator = setup.allocator;
     // The frames of one stream share a size, so growing once here means no
     // frame allocates.
@@ -25,6 +25,14 @@ FilterInstance::FilterInstance(const FilterSettings& settings, const FrameGeomet
 
 FilterInstance::~FilterInstance() {
     Release(buffers_);
+}
+
+bool FilterInstance::FiltersInBands() const {
+    return medianfilter::FiltersInBands(state_, buffers_, settings_.Live(), geometry_);
+}
+
+void FilterInstance::ProcessInBands(const BandBuffers& bands, BandedFrameRows& rows, FrameReport* report) {
+    ProcessFrameInBands(state_, buffers_, bands, settings_.Live(), geometry_, rows, report, pass_mode_);
 }
 
 void FilterInstance::Process(FrameBuffers& frame, FrameServices& services, FrameReport* report) {

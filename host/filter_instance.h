@@ -1,5 +1,6 @@
 #pragma once
 
+#include "filter/banded_frame.h"
 #include "filter/filter_state.h"
 #include "filter/frame_report.h"
 #include "filter/frame_sequence.h"
@@ -46,9 +47,15 @@ public:
     // Filters one frame; on return frame.current_image holds the result.
     void Process(FrameBuffers& frame, FrameServices& services, FrameReport* report);
 
+    // Whether the instance's frames give the same band by band as whole.
+    bool FiltersInBands() const;
+    // Filters one frame band by band, from and into rows.
+    void ProcessInBands(const BandBuffers& bands, BandedFrameRows& rows, FrameReport* report);
+
 private:
     FilterSettings settings_;
     PassModeChoice pass_mode_;
+    FrameGeometry geometry_;
     FilterState state_{};
     WorkBuffers buffers_{};
 };

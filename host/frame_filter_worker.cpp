@@ -8,14 +8,32 @@
 #include "host/frame_limits.h"
 #include "host/host_error.h"
 #include "host/picture_conversion.h"
+#include "host/sample_bands.h"
 
 namespace medianfilter::host {
+namespace {
+
+// The two band buffers together: small enough to stay in a core's own
+// cache with room for the samples a band reads and writes, large enough
+// that the halo rows each band shares with the next are a small part of
+// it.
+constexpr std::size_t kBandBuffersBytes = std::size_t{1} << 20;
+
+int32_t BandRowsFor(int32_t width) {
+    const std::size_t row_bytes = static_cast<std::size_t>(width) * sizeof(Pixel);
+    const auto buffer_rows = static_cast<int64_t>(kBandBuffersBytes / (2 * row_bytes));
+    const int64_t band_rows = (buffer_rows - BandBufferRows(0)) / kBandRowMultiple * kBandRowMultiple;
+    return static_cast<int32_t>(std::max<int64_t>(kBandRowMultiple, band_rows));
+}
+
+}  // namespace
 
 FrameFilterWorker::FrameFilterWorker(const WorkerSetup& setup)
     : format_(setup.format),
       writing_output_answer_(setup.writing_output_answer),
       converter_(setup.format.bit_depth, setup.instance.cpu_cap),
-      filter_(setup.settings, FilterGeometry(setup.format), setup.comb_map, setup.instance) {}
+      filter_(setup.settings, FilterGeometry(setup.format), setup.comb_map, setup.instance),
+      band_rows_(BandRowsFor(setup.format.width)) {}
 
 // Grown by the worker's own thread at its first frame, so that many workers
 // fault their frame buffers in at once rather than one after the other
@@ -39,6 +57,37 @@ void FrameFilterWorker::GrowFrameBuffers() {
         throw HostError("cannot allocate the frame buffers for " + std::to_string(format_.width) + "x" +
                         std::to_string(format_.height) + " frames");
     }
+}
+
+void FrameFilterWorker::GrowBandBuffers() {
+    const std::size_t pixels = static_cast<std::size_t>(BandBufferRows(band_rows_)) * static_cast<std::size_t>(format_.width);
+    if (band_source_.size() == pixels) {
+        return;
+    }
+    try {
+        band_source_.resize(pixels);
+        band_target_.resize(pixels);
+    } catch (const std::bad_alloc&) {
+        throw HostError("cannot allocate the band buffers for " + std::to_string(format_.width) + "x" +
+                        std::to_string(format_.height) + " frames");
+    }
+}
+
+// A frame that no other frame reads and whose picture nobody keeps never
+// needs a whole picture: its bands go from its samples through the cache
+// and back, which spares the memory the traffic of two whole pictures.
+void FrameFilterWorker::FilterInBands(const FrameNeighbourhood& frame, FilteredFrame& out) {
+    GrowBandBuffers();
+    out.frame = frame;
+    out.report = FrameReport{};
+    out.result.clear();
+    const BandBuffers bands{band_source_.data(), band_target_.data(), band_rows_};
+    frame.current->FilterSamples([&](std::vector<uint8_t>& samples) {
+        band_output_.resize(samples.size());
+        SampleBands rows(format_, converter_, samples, band_output_);
+        filter_.ProcessInBands(bands, rows, &out.report);
+        samples.swap(band_output_);
+    });
 }
 
 // The filter takes the editor's buffers as writable, but one that only
@@ -68,6 +117,10 @@ FrameFilterWorker::FilterInput FrameFilterWorker::OwnInputFor(const DecodedFrame
 }
 
 void FrameFilterWorker::Filter(const FrameNeighbourhood& frame, bool keep_result, FilteredFrame& out) {
+    if (!keep_result && !filter_.AsksForNeighbours() && filter_.FiltersInBands()) {
+        FilterInBands(frame, out);
+        return;
+    }
     GrowFrameBuffers();
     const DecodedFrame& input = *frame.current;
     // A result kept for snapshots goes with the frame's own picture.

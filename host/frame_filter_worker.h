@@ -51,6 +51,8 @@ private:
     };
 
     void GrowFrameBuffers();
+    void GrowBandBuffers();
+    void FilterInBands(const FrameNeighbourhood& frame, FilteredFrame& out);
     FilterInput InputFor(const DecodedFrame& input);
     FilterInput OwnInputFor(const DecodedFrame& input);
 
@@ -61,6 +63,13 @@ private:
     PixelPicture current_buffer_;  // only for a filter that writes its input
     PixelPicture own_decoded_;     // only for a filter that asks for no neighbours
     PixelPicture work_buffer_;
+    // A frame filtered band by band needs none of the three above.
+    int32_t band_rows_;
+    PixelPicture band_source_;
+    PixelPicture band_target_;
+    // Where a frame's bands are encoded; it then takes the place of the
+    // frame's samples, whose buffer serves the next frame the same way.
+    std::vector<uint8_t> band_output_;
 };
 
 }  // namespace medianfilter::host

@@ -98,6 +98,16 @@ const std::vector<uint8_t>& DecodedFrame::EncodeOverSamples(const Pixel* decoded
     return raw_.samples;
 }
 
+const std::vector<uint8_t>& DecodedFrame::FilterSamples(
+    const std::function<void(std::vector<uint8_t>& samples)>& filter) const {
+    const std::lock_guard<std::mutex> lock(decoding_);
+    RequireInput();
+    ReadSamplesIn();
+    filter(raw_.samples);
+    encoded_ = true;
+    return raw_.samples;
+}
+
 void DecodedFrame::RequireInput() const {
     if (encoded_) {
         throw std::logic_error("a frame's samples were asked to take its output twice");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -52,6 +53,12 @@ public:
     // nobody needs this frame's own; if it was never decoded here, Image()
     // then throws std::logic_error rather than decode the output.
     const std::vector<uint8_t>& EncodeOverSamples(const Pixel* decoded, const Pixel* result) const;
+    // Hands the frame's samples to `filter`, for a filter that needs no
+    // picture of the frame and leaves the output's samples in the vector
+    // (over the input's, or by exchanging the vector's contents for a
+    // buffer of its own). Once per frame read, like EncodeOverSamples.
+    const std::vector<uint8_t>& FilterSamples(
+        const std::function<void(std::vector<uint8_t>& samples)>& filter) const;
 
 private:
     void RequireInput() const;

@@ -325,6 +325,31 @@ void EncodePictureInPlace(const VideoFormat& format, const SampleConverter& conv
               [&](const auto& codec) { codec.Encode(decoded, result, RowSpan{0, format.height}, samples.data()); });
 }
 
+void CopyRowSamples(const VideoFormat& format, RowSpan rows, const std::vector<uint8_t>& from,
+                    std::vector<uint8_t>& to) {
+    RequireWholeFrame(format, from);
+    RequireWholeFrame(format, to);
+    RequireRowsOfFrame(format, rows);
+    const auto copy = [&](std::size_t plane_at, std::size_t row_bytes, int32_t first, int32_t end) {
+        const std::size_t at = plane_at + static_cast<std::size_t>(first) * row_bytes;
+        std::copy_n(from.begin() + static_cast<std::ptrdiff_t>(at), static_cast<std::size_t>(end - first) * row_bytes,
+                    to.begin() + static_cast<std::ptrdiff_t>(at));
+    };
+    const std::size_t luma_row_bytes = static_cast<std::size_t>(format.width) * BytesPerSample(format);
+    copy(0, luma_row_bytes, rows.begin, rows.end);
+    if (HasChroma(format)) {
+        const std::size_t chroma_row_bytes = static_cast<std::size_t>(ChromaWidth(format)) * BytesPerSample(format);
+        const int32_t rows_per_chroma_row = 1 << format.chroma_shift_y;
+        const int32_t first = rows.begin >> format.chroma_shift_y;
+        const int32_t end = (rows.end + rows_per_chroma_row - 1) >> format.chroma_shift_y;
+        copy(LumaPlaneBytes(format), chroma_row_bytes, first, end);
+        copy(LumaPlaneBytes(format) + ChromaPlaneBytes(format), chroma_row_bytes, first, end);
+    }
+    if (format.planes == PlaneSet::kYuvAlpha) {
+        copy(LumaPlaneBytes(format) + 2 * ChromaPlaneBytes(format), luma_row_bytes, rows.begin, rows.end);
+    }
+}
+
 void EncodeRowsInPlace(const VideoFormat& format, const SampleConverter& converter, RowSpan rows,
                        const Pixel* decoded, const Pixel* result, std::vector<uint8_t>& samples) {
     RequireWholeFrame(format, samples);

@@ -60,6 +60,12 @@ void EncodePicture(const VideoFormat& format, const SampleConverter& converter,
 void EncodePictureInPlace(const VideoFormat& format, const SampleConverter& converter, const Pixel* decoded,
                           const Pixel* result, std::vector<uint8_t>& samples);
 
+// Copies every plane's samples of rows [begin, end) (the chroma rows that
+// cover them, the alpha plane's rows) from one frame's samples to
+// another's of the same format.
+void CopyRowSamples(const VideoFormat& format, RowSpan rows, const std::vector<uint8_t>& from,
+                    std::vector<uint8_t>& to);
+
 // The same for rows [begin, end) alone, which must start and end at a
 // chroma row (or at the frame's end); decoded and result start at
 // rows.begin. Encoding a frame's rows band by band gives what encoding it

@@ -52,14 +52,18 @@ public:
             }
         }
         taken_end_ = end == geometry_.height ? 0 : end;
+        sweeps_ += end == geometry_.height ? 1 : 0;
     }
     const std::vector<Pixel>& output() const { return output_; }
+    // The times every band's result was taken.
+    int32_t sweeps() const { return sweeps_; }
 
 private:
     const std::vector<Pixel>& input_;
     FrameGeometry geometry_;
     std::vector<Pixel> output_;
     int32_t taken_end_ = 0;
+    int32_t sweeps_ = 0;
 };
 
 enum class Content { kSpecks, kComb, kFieldComb };
@@ -139,10 +143,13 @@ protected:
 };
 
 // Each frame of a stream is judged by both instances; the outcomes seen
-// must include every kind, or the content no longer tests what it should.
+// must include every kind, and the banded frames' guesses of the pass's
+// mode must come out right and wrong, or the content no longer tests what
+// it should.
 TEST_P(BandedFrames, GiveWhatTheWholeFrameGives) {
     std::mt19937 generator(7);
     bool seen_progressive = false, seen_kept = false, seen_overturned = false;
+    bool seen_one_sweep = false, seen_two_sweeps = false;
     for (const Sizes& sizes : kSizes) {
         for (const int32_t band_rows : kBandRows) {
             for (int32_t stream = 0; stream < kStreamsPerCase; ++stream) {
@@ -180,6 +187,9 @@ TEST_P(BandedFrames, GiveWhatTheWholeFrameGives) {
                     ProcessFrameInBands(state, band_buffers, bands, settings.Live(), geometry, rows, &band_report,
                                         mode_choice);
                     ExpectReportsEqual(band_report, whole_report);
+                    seen_one_sweep = seen_one_sweep || rows.sweeps() == 1;
+                    seen_two_sweeps = seen_two_sweeps || rows.sweeps() == 2;
+                    EXPECT_TRUE(rows.sweeps() == 1 || rows.sweeps() == 2) << rows.sweeps() << " sweeps";
                     for (int32_t y = 0; y < geometry.height; ++y) {
                         for (int32_t x = 0; x < geometry.width; ++x) {
                             const int64_t at = PixelIndex(geometry, x, y);
@@ -200,6 +210,7 @@ TEST_P(BandedFrames, GiveWhatTheWholeFrameGives) {
         }
     }
     EXPECT_TRUE(seen_progressive && seen_kept && seen_overturned);
+    EXPECT_TRUE(seen_one_sweep && seen_two_sweeps);
 }
 
 TEST(BandedFramesChoice, TakeOnlyWhatGivesTheWholeFramesResult) {

@@ -290,15 +290,16 @@ std::vector<Pixel> RandomlyChanged(std::vector<Pixel> image, uint32_t seed, int 
 }
 
 // A filter working band by band decodes each band's rows on their own and
-// encodes each band over the samples in turn: rows of 2 and 4 (the frame's
-// last band shorter), against the whole picture's decoding and encoding.
+// encodes each band into an output that held another frame, the band's
+// input samples copied there first: rows of 2 and 4 (the frame's last band
+// shorter), against the whole picture's decoding and encoding.
 void ExpectBandsMatchTheWhole(const VideoFormat& format, const SampleConverter& converter,
                               const std::vector<uint8_t>& samples, const std::vector<Pixel>& image,
                               const std::vector<Pixel>& result, const std::vector<uint8_t>& expected_output,
                               const std::string& where) {
     const auto width = static_cast<std::size_t>(format.width);
     for (const int band_rows : {2, 4}) {
-        std::vector<uint8_t> output = samples;
+        std::vector<uint8_t> output(samples.size(), 0xEE);
         for (int first = 0; first < format.height; first += band_rows) {
             const RowSpan rows{first, std::min(format.height, first + band_rows)};
             const std::size_t at = static_cast<std::size_t>(first) * width;
@@ -309,6 +310,7 @@ void ExpectBandsMatchTheWhole(const VideoFormat& format, const SampleConverter& 
             band.pop_back();
             ASSERT_TRUE(std::equal(band.begin(), band.end(), image.begin() + at))
                 << "band decoding at row " << first << ", " << where;
+            CopyRowSamples(format, rows, samples, output);
             EncodeRowsInPlace(format, converter, rows, image.data() + at, result.data() + at, output);
         }
         ASSERT_TRUE(output == expected_output) << "band encoding in bands of " << band_rows << ", " << where;
