@@ -58,6 +58,9 @@ enum class KernelKind {
     kBobAndPass,
 };
 
+// The rows of a band in the band rows of the table.
+inline constexpr int32_t kBenchBandRows = 64;
+
 // One kernel of the table on its own, with the default settings' levels.
 struct KernelCase {
     const char* name;

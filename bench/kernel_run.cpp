@@ -8,9 +8,6 @@
 namespace medianfilter::bench {
 namespace {
 
-// The band height a host filtering HD frames band by band would take.
-constexpr int32_t kBenchBandRows = 64;
-
 class KernelRun final : public BenchRun {
 public:
     KernelRun(const KernelCase& kernel_case, const BenchClip& clip, CpuLevel level)
