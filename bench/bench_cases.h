@@ -53,6 +53,7 @@ enum class KernelKind {
     kBobCount,
     kBobCountOnly,
     kMedianPass,
+    kMedianPassBands,  // band after band, as a host that never holds a whole picture runs it
     kCountAndPass,
     kBobAndPass,
     // The same counts band by band, each band's rows and halo copied into
@@ -102,6 +103,8 @@ inline constexpr KernelCase kKernelCases[] = {
     {"bob count only, bands of 64 in the frame", BenchContent::kInterlaced, KernelKind::kBobCountOnlyBandsInFrame,
      kCrossWindow, kAdjacentRows, kNoGate},
     {"pass cross", BenchContent::kProgressive, KernelKind::kMedianPass, kCrossWindow, kAdjacentRows, kNoGate},
+    {"pass cross bands of 64", BenchContent::kProgressive, KernelKind::kMedianPassBands, kCrossWindow, kAdjacentRows,
+     kNoGate},
     {"count + pass", BenchContent::kProgressive, KernelKind::kCountAndPass, kCrossWindow, kAdjacentRows, kNoGate},
     {"count + pass", BenchContent::kInterlaced, KernelKind::kCountAndPass, kCrossWindow, kAdjacentRows, kNoGate},
     {"bob + field pass", BenchContent::kInterlaced, KernelKind::kBobAndPass, kCrossWindow, kFieldRows, kNoGate},
@@ -111,6 +114,8 @@ inline constexpr KernelCase kKernelCases[] = {
     {"count + pass", BenchContent::kDetailed, KernelKind::kCountAndPass, kCrossWindow, kAdjacentRows, kNoGate},
     {"comb count", BenchContent::kDetailed, KernelKind::kCount, kCrossWindow, kAdjacentRows, kNoGate},
     {"pass cross field", BenchContent::kInterlaced, KernelKind::kMedianPass, kCrossWindow, kFieldRows, kNoGate},
+    {"pass cross field bands of 64", BenchContent::kInterlaced, KernelKind::kMedianPassBands, kCrossWindow,
+     kFieldRows, kNoGate},
     {"pass cross gate", BenchContent::kProgressive, KernelKind::kMedianPass, kCrossWindow, kAdjacentRows, kWithGate},
     {"pass 3x3", BenchContent::kProgressive, KernelKind::kMedianPass, kSquareWindow, kAdjacentRows, kNoGate},
     {"pass 3x3 field", BenchContent::kInterlaced, KernelKind::kMedianPass, kSquareWindow, kFieldRows, kNoGate},

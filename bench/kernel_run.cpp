@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "bench/bench_cases.h"
+#include "filter/banded_frame.h"
 #include "filter/filter_state.h"
 
 namespace medianfilter::bench {
@@ -14,7 +15,8 @@ public:
         : case_(kernel_case),
           clip_(clip),
           work_(clip.current.size()),
-          band_buffer_(static_cast<size_t>(kBenchBandRows + 2 * kLargestBandHalo) * clip.geometry.stride) {
+          band_buffer_(static_cast<size_t>(BandBufferRows(kBenchBandRows)) * clip.geometry.stride),
+          band_target_(static_cast<size_t>(BandBufferRows(kBenchBandRows)) * clip.geometry.stride) {
         FilterSettings settings = DefaultSettings();
         settings.checkbox_values[kCheckWindow3x3] = kernel_case.window == kSquareWindow ? kCheckboxOn : kCheckboxOff;
         ChooseKernels(state_, level);
@@ -44,6 +46,7 @@ private:
                 return kernels.bob_count_only(
                     BobCountJob{image, work_.data(), clip_.geometry, state_.comb_level, &buffers_});
             case KernelKind::kMedianPass: return RunPass();
+            case KernelKind::kMedianPassBands: return RunPassBands();
             case KernelKind::kCountAndPass: return RunCountAndPass();
             case KernelKind::kBobAndPass: return RunBobAndPass();
             case KernelKind::kCountBands: return RunBands(kCombCountBandHalo, kernels.count_combs_band, true);
@@ -120,6 +123,24 @@ private:
                              &buffers_};
     }
     int64_t RunPass() { return state_.kernels.median_pass[case_.window][case_.rows][case_.gate](PassJob()); }
+    // Each band reads its rows and halo where the frame holds them, so that
+    // the row measures the pass and not a decoding of its rows; its result
+    // goes into one target buffer of a band and its halo, reused band after
+    // band as a host's is.
+    int64_t RunPassBands() {
+        const MedianPassBandKernel kernel = state_.kernels.median_pass_band[case_.window][case_.rows];
+        const FrameGeometry& geometry = clip_.geometry;
+        const int32_t halo = case_.rows == kFieldRows ? kFieldPassBandHalo : kProgressivePassBandHalo;
+        int64_t replaced = 0;
+        for (int32_t first = 0; first < geometry.height; first += kBenchBandRows) {
+            const int32_t end = std::min(geometry.height, first + kBenchBandRows);
+            const int32_t top = std::max(0, first - halo);
+            replaced += kernel(MedianPassBandJob{clip_.current.data() + PixelIndex(geometry, 0, top),
+                                                 band_target_.data(), FrameBand{geometry, top, first, end},
+                                                 state_.median_threshold, &buffers_});
+        }
+        return replaced;
+    }
 
     const KernelCase& case_;
     const BenchClip& clip_;
@@ -129,6 +150,7 @@ private:
     WorkBuffers buffers_{};
     std::vector<Pixel> work_;
     std::vector<Pixel> band_buffer_;
+    std::vector<Pixel> band_target_;
     volatile int64_t sink_ = 0;
 };
 

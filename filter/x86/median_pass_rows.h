@@ -22,6 +22,7 @@
 // LoadAligned, StoreAligned, Fill, Zero, And, Or, AndNot (~a & b), Add, Sub,
 // Max, Min, SubSaturateUnsigned, Equal, Greater, ByteMask, Magnitude, IsZero.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -105,9 +106,14 @@ int16_t AsLaneBits(int32_t value) {
     return static_cast<int16_t>(static_cast<uint16_t>(value));
 }
 
+// Images of a whole frame start at its first row; those of a band start
+// at its buffers' first row.
+constexpr int32_t kWholeFrameOrigin = 0;
+
 // Resolved once per pass.
 struct RowPassFrame {
     const MedianPassJob& job;
+    int32_t origin;  // the frame row at which every image of the job starts
     int32_t row_step;
     bool gate;                  // the gate can stop a pixel at all
     int32_t full_blocks;        // blocks starting at column 1, one after the other
@@ -175,10 +181,21 @@ Pixel* RowOf(Pixel* image, const FrameGeometry& geometry, int32_t y) {
     return image + static_cast<int64_t>(y) * geometry.stride;
 }
 
-void CopyRows(const MedianPassJob& job, int32_t first, int32_t end) {
+// Frame row y of one of the pass's images.
+const Pixel* ImageRow(const RowPassFrame& pass, const Pixel* image, int32_t y) {
+    return RowOf(image, pass.job.geometry, y - pass.origin);
+}
+
+Pixel* ImageRow(const RowPassFrame& pass, Pixel* image, int32_t y) {
+    return RowOf(image, pass.job.geometry, y - pass.origin);
+}
+
+// Copies frame rows [first, end) of images that start at frame row origin.
+void CopyRows(const MedianPassJob& job, int32_t origin, int32_t first, int32_t end) {
     const size_t row_bytes = static_cast<size_t>(job.geometry.width) * sizeof(Pixel);
     for (int32_t y = first; y < end; ++y) {
-        std::memcpy(RowOf(job.target, job.geometry, y), RowOf(job.source, job.geometry, y), row_bytes);
+        std::memcpy(RowOf(job.target, job.geometry, y - origin), RowOf(job.source, job.geometry, y - origin),
+                    row_bytes);
     }
 }
 
@@ -463,12 +480,11 @@ struct DecidedRow {
     // The ring rows come from the sweep, which has two of them at hand.
     static DecidedRow Make(const RowPassFrame& pass, int32_t y, const int16_t* above, const int16_t* centre,
                            const int16_t* below) {
-        const FrameGeometry& geometry = pass.job.geometry;
         return DecidedRow{above,
                           centre,
                           below,
-                          pass.gate ? RowOf(pass.job.prev_image, geometry, y) : nullptr,
-                          pass.gate ? RowOf(pass.job.next_image, geometry, y) : nullptr,
+                          pass.gate ? ImageRow(pass, pass.job.prev_image, y) : nullptr,
+                          pass.gate ? ImageRow(pass, pass.job.next_image, y) : nullptr,
                           Ops::Fill(AsLaneBits(kHighestPositiveLane - pass.magnitude_limit)),
                           Ops::Fill(pass.distance_limit),
                           pass.full_blocks,
@@ -598,7 +614,7 @@ template <class Ops, bool kWindow3x3, bool kGate>
     const FrameGeometry& geometry = pass.job.geometry;
     const std::ptrdiff_t step = static_cast<std::ptrdiff_t>(pass.row_step) * geometry.stride;
     constexpr int32_t kWindowSize = kWindow3x3 ? kSquareWindowSize : kCrossWindowSize;
-    return ReplaceCandidates<Ops, kWindowSize>(RowOf(pass.job.source, geometry, y), RowOf(pass.job.target, geometry, y),
+    return ReplaceCandidates<Ops, kWindowSize>(ImageRow(pass, pass.job.source, y), ImageRow(pass, pass.job.target, y),
                                                step, candidates, candidate_count);
 }
 
@@ -646,8 +662,8 @@ constexpr size_t kCacheLineBytes = 64;
 // fetched ahead, 2d rows before the decisions need them.
 void PrefetchNeighbourRows(const RowPassFrame& pass, int32_t row) {
     const FrameGeometry& geometry = pass.job.geometry;
-    const auto* prev = reinterpret_cast<const char*>(RowOf(pass.job.prev_image, geometry, row));
-    const auto* next = reinterpret_cast<const char*>(RowOf(pass.job.next_image, geometry, row));
+    const auto* prev = reinterpret_cast<const char*>(ImageRow(pass, pass.job.prev_image, row));
+    const auto* next = reinterpret_cast<const char*>(ImageRow(pass, pass.job.next_image, row));
     const size_t row_bytes = static_cast<size_t>(geometry.width) * sizeof(Pixel);
     for (size_t offset = 0; offset < row_bytes; offset += kCacheLineBytes) {
         __builtin_prefetch(prev + offset);
@@ -698,8 +714,8 @@ int64_t SweepRow(const RowPassFrame& pass, int32_t row, BlockWork& work) {
     const MedianPassJob& job = pass.job;
     const FrameGeometry& geometry = job.geometry;
     const int32_t d = pass.row_step;
-    const Pixel* source = RowOf(job.source, geometry, row);
-    Pixel* target = RowOf(job.target, geometry, row);
+    const Pixel* source = ImageRow(pass, job.source, row);
+    Pixel* target = ImageRow(pass, job.target, row);
     const SweepRings rings{RingRow(pass, row), RingRow(pass, row - d + kRingRows),
                            RingRow(pass, row - 2 * d + kRingRows)};
     if (pass.gate) {
@@ -762,7 +778,8 @@ bool AnyPixelCanChange(const MedianPassJob& job, int32_t row_step, bool gate) {
 }
 
 template <class Ops>
-RowPassFrame ResolvePass(const MedianPassJob& job, int32_t row_step, bool gate) {
+RowPassFrame ResolvePass(const MedianPassJob& job, int32_t row_step, bool gate,
+                         int32_t origin = kWholeFrameOrigin) {
     static constexpr LaneColumns<Ops::kLanes> kColumns{};
     const int32_t inner_columns = job.geometry.width - 2;
     const int32_t full_blocks = inner_columns / Ops::kLanes;
@@ -773,6 +790,7 @@ RowPassFrame ResolvePass(const MedianPassJob& job, int32_t row_step, bool gate) 
     // A threshold of 0 or less stops nothing at the gate.
     const bool gate_stops = gate && job.temporal_threshold > 0;
     RowPassFrame pass{job,
+                      origin,
                       row_step,
                       gate_stops,
                       full_blocks,
@@ -798,22 +816,46 @@ RowPassFrame ResolvePass(const MedianPassJob& job, int32_t row_step, bool gate) 
     return pass;
 }
 
+// Sweeps frame rows [first, end): the first 2d rows only fill the rings,
+// the next 2d also compute second differences, and every row after them
+// decides the row 2d above it. A sweep from the frame's top row thus
+// decides from row 2d, the first whose neighbours d rows away both have a
+// second difference; one that ends at the frame's last row decides up to
+// row height - 1 - 2d, the last such row. A sweep holds more than 2d rows
+// (it reaches 2d rows past a band, or to the end of a frame of at least
+// 4d + 1 rows), but a band's may end within the next 2d.
 template <class Ops, bool kWindow3x3>
-int64_t SweepFrame(const RowPassFrame& pass) {
+int64_t SweepRows(const RowPassFrame& pass, int32_t first, int32_t end) {
     const int32_t d = pass.row_step;
-    const int32_t height = pass.job.geometry.height;
-    int32_t row = 0;
-    for (; row < 2 * d; ++row) {
+    const int32_t difference_end = std::min(end, first + 4 * d);
+    int32_t row = first;
+    for (; row < first + 2 * d; ++row) {
         SweepRow<Ops, Sweep::kCopy, kWindow3x3>(pass, row);
     }
-    for (; row < 4 * d; ++row) {
+    for (; row < difference_end; ++row) {
         SweepRow<Ops, Sweep::kDifference, kWindow3x3>(pass, row);
     }
     int64_t replaced = 0;
-    for (; row < height; ++row) {
+    for (; row < end; ++row) {
         replaced += SweepRow<Ops, Sweep::kDifferenceDecide, kWindow3x3>(pass, row);
     }
     return replaced;
+}
+
+template <class Ops, bool kWindow3x3>
+int64_t SweepFrame(const RowPassFrame& pass) {
+    return SweepRows<Ops, kWindow3x3>(pass, 0, pass.job.geometry.height);
+}
+
+// A band's sweep starts 2d rows above its first row and ends 2d rows below
+// its last, where the frame has them: its decisions then cover exactly the
+// band's rows that the whole frame's sweep decides, and it reads and writes
+// no row beyond the band's halo.
+template <class Ops, bool kWindow3x3>
+int64_t SweepBand(const RowPassFrame& pass, const FrameBand& band) {
+    const int32_t reach = 2 * pass.row_step;
+    return SweepRows<Ops, kWindow3x3>(pass, std::max(0, band.first_row - reach),
+                                      std::min(band.geometry.height, band.end_row + reach));
 }
 
 template <class Ops, bool kWindow3x3, bool kField, bool kGate>
@@ -830,10 +872,32 @@ int64_t RowMedianPass(const MedianPassJob& job) {
     }
     const int32_t d = kField ? kFieldRowStep : kProgressiveRowStep;
     if (!AnyPixelCanChange(job, d, kGate)) {
-        CopyRows(job, 0, geometry.height);
+        CopyRows(job, kWholeFrameOrigin, 0, geometry.height);
         return 0;
     }
     return SweepFrame<Ops, kWindow3x3>(ResolvePass<Ops>(job, d, kGate));
+}
+
+template <class Ops, bool kWindow3x3, bool kField>
+int64_t RowMedianPassBand(const MedianPassBandJob& band_job) {
+    const FrameBand& band = band_job.band;
+    const FrameGeometry& geometry = band.geometry;
+    if (geometry.width <= 0 || geometry.height <= 0 || band.first_row >= band.end_row) {
+        return 0;
+    }
+    // As for the whole frame: narrow frames and buffers whose scratch does
+    // not serve the width go the plain way.
+    if (geometry.width - 2 < Ops::kLanes || !RowScratchServes(*band_job.buffers, geometry.width)) {
+        return MedianPassBand(band_job, MedianPassMode{kWindow3x3, kField, false});
+    }
+    const MedianPassJob job{band_job.source, band_job.target, nullptr, nullptr, geometry, band_job.median_threshold,
+                            0, band_job.buffers};
+    const int32_t d = kField ? kFieldRowStep : kProgressiveRowStep;
+    if (!AnyPixelCanChange(job, d, false)) {
+        CopyRows(job, band.origin, band.first_row, band.end_row);
+        return 0;
+    }
+    return SweepBand<Ops, kWindow3x3>(ResolvePass<Ops>(job, d, false, band.origin), band);
 }
 
 template <class Ops>
@@ -847,6 +911,11 @@ void InstallRowMedianPasses(KernelTable& table) {
     entries[kSquareWindow][kAdjacentRows][kWithGate] = RowMedianPass<Ops, true, false, true>;
     entries[kSquareWindow][kFieldRows][kNoGate] = RowMedianPass<Ops, true, true, false>;
     entries[kSquareWindow][kFieldRows][kWithGate] = RowMedianPass<Ops, true, true, true>;
+    auto& band_entries = table.median_pass_band;
+    band_entries[kCrossWindow][kAdjacentRows] = RowMedianPassBand<Ops, false, false>;
+    band_entries[kCrossWindow][kFieldRows] = RowMedianPassBand<Ops, false, true>;
+    band_entries[kSquareWindow][kAdjacentRows] = RowMedianPassBand<Ops, true, false>;
+    band_entries[kSquareWindow][kFieldRows] = RowMedianPassBand<Ops, true, true>;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -226,6 +227,33 @@ TEST_P(BandKernelLevels, PassesOfTheBandsWriteTheFramesRows) {
             }
         }
     });
+}
+
+// Widths from one SSE2 block of inner columns to two AVX2 blocks, which
+// leave every tail length of both, at heights at and just past the least
+// that a field pass decides in.
+TEST_P(BandKernelLevels, PassesOfTheBandsAtEveryTailLength) {
+    constexpr int32_t kNarrowestWidth = 10;
+    constexpr int32_t kWidestWidth = 34;
+    uint32_t seed = 1000;
+    for (int32_t width = kNarrowestWidth; width <= kWidestWidth; ++width) {
+        for (const int32_t height : {9, 10}) {
+            for (const GuardSide guard : {GuardSide::kAfter, GuardSide::kBefore}) {
+                const Content content = kContents[static_cast<size_t>(width + height) % std::size(kContents)];
+                const Frame frame = MakeFrame(width, height, width, content, seed++, guard);
+                ASSERT_TRUE(Ensure(buffers, frame.geometry));
+                for (const int32_t band_rows : {1, 4}) {
+                    for (const MedianWindow window : {kCrossWindow, kSquareWindow}) {
+                        for (const PassRows pass_rows : {kAdjacentRows, kFieldRows}) {
+                            SCOPED_TRACE(Describe(frame.geometry, content, band_rows) + ", window " +
+                                         std::to_string(window) + ", rows " + std::to_string(pass_rows));
+                            ExpectPassSame(frame, band_rows, window, pass_rows, kMedianThresholds[0]);
+                        }
+                    }
+                }
+            }
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, BandKernelLevels,
