@@ -19,6 +19,18 @@ namespace {
 // it.
 constexpr std::size_t kBandBuffersBytes = std::size_t{1} << 20;
 
+// A frame whose picture and filtered copy together fit a worker's share of
+// the cache (a quarter of a 32 MB L3, within which four threads' sweeps
+// still scale) goes whole: the fused count-and-pass kernels sweep it once,
+// and bands would only add their halos and copies.
+constexpr std::size_t kWholeFramePicturesBytes = std::size_t{8} << 20;
+
+bool BandsPay(const VideoFormat& format, BandedFrames banded_frames) {
+    const std::size_t picture_bytes =
+        static_cast<std::size_t>(format.width) * static_cast<std::size_t>(format.height) * sizeof(Pixel);
+    return banded_frames == BandedFrames::kAlways || 2 * picture_bytes > kWholeFramePicturesBytes;
+}
+
 int32_t BandRowsFor(int32_t width) {
     const std::size_t row_bytes = static_cast<std::size_t>(width) * sizeof(Pixel);
     const auto buffer_rows = static_cast<int64_t>(kBandBuffersBytes / (2 * row_bytes));
@@ -33,6 +45,7 @@ FrameFilterWorker::FrameFilterWorker(const WorkerSetup& setup)
       writing_output_answer_(setup.writing_output_answer),
       converter_(setup.format.bit_depth, setup.instance.cpu_cap),
       filter_(setup.settings, FilterGeometry(setup.format), setup.comb_map, setup.instance),
+      bands_pay_(BandsPay(setup.format, setup.banded_frames)),
       band_rows_(BandRowsFor(setup.format.width)) {}
 
 // Grown by the worker's own thread at its first frame, so that many workers
@@ -117,7 +130,7 @@ FrameFilterWorker::FilterInput FrameFilterWorker::OwnInputFor(const DecodedFrame
 }
 
 void FrameFilterWorker::Filter(const FrameNeighbourhood& frame, bool keep_result, FilteredFrame& out) {
-    if (!keep_result && !filter_.AsksForNeighbours() && filter_.FiltersInBands()) {
+    if (bands_pay_ && !keep_result && !filter_.AsksForNeighbours() && filter_.FiltersInBands()) {
         FilterInBands(frame, out);
         return;
     }

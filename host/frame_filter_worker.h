@@ -20,6 +20,11 @@ struct FilteredFrame {
     std::vector<Pixel> result;  // the filter's picture, kept only when asked for
 };
 
+// Which frames a worker filters band by band, of those whose settings
+// allow it: those too large for its share of the cache, or (for tests of
+// the bands on small frames) all of them.
+enum class BandedFrames { kWhereTheyPay, kAlways };
+
 // How every worker of a run filters: the same settings, layout and answers.
 struct WorkerSetup {
     FilterSettings settings;
@@ -27,6 +32,7 @@ struct WorkerSetup {
     CombMapNeed comb_map = CombMapNeed::kNotNeeded;
     InstanceSetup instance;
     int32_t writing_output_answer = kWritingOutput;
+    BandedFrames banded_frames = BandedFrames::kWhereTheyPay;
 };
 
 // A filter of its own with the two frame buffers the editor hands it, as a
@@ -64,6 +70,7 @@ private:
     PixelPicture own_decoded_;     // only for a filter that asks for no neighbours
     PixelPicture work_buffer_;
     // A frame filtered band by band needs none of the three above.
+    bool bands_pay_;
     int32_t band_rows_;
     PixelPicture band_source_;
     PixelPicture band_target_;

@@ -121,45 +121,50 @@ protected:
     }
 };
 
+// The clip's frames are small enough to go whole where bands pay, so the
+// bands are asked for too.
 TEST_P(WorkerInput, TheDecodedPicturesStayAsDecodedAndTheResultAsOnPrivateBuffers) {
-    const WorkerSetup setup{SettingsOf(GetParam()), format_, CombMapNeed::kNeeded, InstanceSetup{},
-                            writing_output_answer_};
-    FrameFilterWorker worker(setup);
-    FilteredFrame out;
-    // Twice each, so that a frame finds the buffers the one before left,
-    // with the result kept (as for a snapshot: the frame's shared picture is
-    // decoded) and not (a filter without neighbours then decodes into a
-    // buffer of its own); each round reads the clip anew, as a frame is
-    // filtered once.
-    for (const bool keep_result : {true, false, true, false}) {
-        const std::string round = keep_result ? "result kept" : "result not kept";
-        const HeldFrames held(clip_, format_, converter_);
-        worker.Filter(held.Around(kFiltered), keep_result, out);
-        const std::vector<std::vector<Pixel>> fresh = FreshlyDecoded();
-        const bool shared_picture = keep_result || GetParam().use_neighbours;
-        for (int f = 0; f < kFrames; ++f) {
-            const DecodedFrame& frame = *held.frames[static_cast<std::size_t>(f)];
-            if (f == kFiltered && !shared_picture) {
-                EXPECT_THROW(frame.Image(), std::logic_error) << "decoded from the output, " << round;
-                continue;
+    for (const BandedFrames banded_frames : {BandedFrames::kWhereTheyPay, BandedFrames::kAlways}) {
+        SCOPED_TRACE(banded_frames == BandedFrames::kAlways ? "bands always" : "bands where they pay");
+        const WorkerSetup setup{SettingsOf(GetParam()), format_, CombMapNeed::kNeeded, InstanceSetup{},
+                                writing_output_answer_, banded_frames};
+        FrameFilterWorker worker(setup);
+        FilteredFrame out;
+        // Twice each, so that a frame finds the buffers the one before left,
+        // with the result kept (as for a snapshot: the frame's shared picture is
+        // decoded) and not (a filter without neighbours then decodes into a
+        // buffer of its own); each round reads the clip anew, as a frame is
+        // filtered once.
+        for (const bool keep_result : {true, false, true, false}) {
+            const std::string round = keep_result ? "result kept" : "result not kept";
+            const HeldFrames held(clip_, format_, converter_);
+            worker.Filter(held.Around(kFiltered), keep_result, out);
+            const std::vector<std::vector<Pixel>> fresh = FreshlyDecoded();
+            const bool shared_picture = keep_result || GetParam().use_neighbours;
+            for (int f = 0; f < kFrames; ++f) {
+                const DecodedFrame& frame = *held.frames[static_cast<std::size_t>(f)];
+                if (f == kFiltered && !shared_picture) {
+                    EXPECT_THROW(frame.Image(), std::logic_error) << "decoded from the output, " << round;
+                    continue;
+                }
+                ASSERT_TRUE(std::ranges::equal(frame.Image(), fresh[static_cast<std::size_t>(f)]))
+                    << "the decoded picture of frame " << f << " was written, " << round;
             }
-            ASSERT_TRUE(std::ranges::equal(frame.Image(), fresh[static_cast<std::size_t>(f)]))
-                << "the decoded picture of frame " << f << " was written, " << round;
-        }
-        const std::vector<Pixel> expected = FilteredOnPrivateBuffers();
-        ASSERT_FALSE(expected == fresh[kFiltered]) << "the filter changed nothing";
-        if (keep_result) {
-            ASSERT_TRUE(out.result == expected) << round;
-        } else {
-            ASSERT_TRUE(out.result.empty()) << round;
-        }
-        std::vector<uint8_t> expected_samples;
-        EncodePicture(format_, converter_, clip_.frame(kFiltered), fresh[kFiltered].data(), expected.data(),
-                      expected_samples);
-        ASSERT_TRUE(held.frames[kFiltered]->raw().samples == expected_samples) << round;
-        for (const int neighbour : {kFiltered - 1, kFiltered + 1}) {
-            ASSERT_TRUE(held.frames[static_cast<std::size_t>(neighbour)]->raw().samples == clip_.frame(neighbour))
-                << "the samples of neighbour " << neighbour << " were written, " << round;
+            const std::vector<Pixel> expected = FilteredOnPrivateBuffers();
+            ASSERT_FALSE(expected == fresh[kFiltered]) << "the filter changed nothing";
+            if (keep_result) {
+                ASSERT_TRUE(out.result == expected) << round;
+            } else {
+                ASSERT_TRUE(out.result.empty()) << round;
+            }
+            std::vector<uint8_t> expected_samples;
+            EncodePicture(format_, converter_, clip_.frame(kFiltered), fresh[kFiltered].data(), expected.data(),
+                          expected_samples);
+            ASSERT_TRUE(held.frames[kFiltered]->raw().samples == expected_samples) << round;
+            for (const int neighbour : {kFiltered - 1, kFiltered + 1}) {
+                ASSERT_TRUE(held.frames[static_cast<std::size_t>(neighbour)]->raw().samples == clip_.frame(neighbour))
+                    << "the samples of neighbour " << neighbour << " were written, " << round;
+            }
         }
     }
 }

@@ -173,7 +173,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(HdCase{"Hd720File", 1280, 720, false, {}},
                       HdCase{"Hd720Pipe", 1280, 720, true, {"--use-neighbours", "--passes=2"}},
                       HdCase{"Hd1080File", 1920, 1080, false, {"--use-neighbours", "--window-3x3"}},
-                      HdCase{"Hd1080Pipe", 1920, 1080, true, {}}),
+                      HdCase{"Hd1080Pipe", 1920, 1080, true, {}},
+                      HdCase{"Hd1080File3x3", 1920, 1080, false, {"--window-3x3"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
