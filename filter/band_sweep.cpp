@@ -26,7 +26,8 @@ bool BandSweep::Next() {
     band_.end_row = end;
     if (kept_top < loaded_end_) {
         const int32_t kept_rows = loaded_end_ - kept_top;
-        std::memmove(SourceRow(kept_top), SourceRow(kept_top) + static_cast<int64_t>(bands_.band_rows) * band_.geometry.stride,
+        const int64_t band_pixels = static_cast<int64_t>(bands_.band_rows) * band_.geometry.stride;
+        std::memmove(SourceRow(kept_top), SourceRow(kept_top) + band_pixels,
                      static_cast<size_t>(kept_rows) * band_.geometry.stride * sizeof(Pixel));
     }
     const int32_t decode_from = std::max(top, loaded_end_);

@@ -72,9 +72,9 @@ Judgement JudgeFromCounts(const FilterState& state, WorkBuffers& buffers, const 
     if (!IsOn(settings.checkbox_values, kCheckTwoPass)) {
         return judgement;
     }
+    constexpr SweepWork kBobAlone{false, true, false, false};
     const int32_t bob_count =
-        first_sweep.bob ? counted.bob
-                        : SweepBands(state, buffers, bands, settings, geometry, rows, SweepWork{false, true, false, false}).bob;
+        first_sweep.bob ? counted.bob : SweepBands(state, buffers, bands, settings, geometry, rows, kBobAlone).bob;
     if (bob_count > BobCountLimit(settings.slider_values)) {
         judgement.interlaced = false;
         judgement.overturned = true;
@@ -114,7 +114,8 @@ void ProcessFrameInBands(const FilterState& state, WorkBuffers& buffers, const B
                          const LiveSettings& settings, const FrameGeometry& geometry, BandedFrameRows& rows,
                          FrameReport* report, PassModeChoice mode_choice) {
     const StreamKey key = KeyOf(state, settings, geometry);
-    const SweepWork first_sweep = FirstSweep(settings, geometry, ExpectedOutcome(buffers.stream_hint, key), mode_choice);
+    const StreamOutcome expected = ExpectedOutcome(buffers.stream_hint, key);
+    const SweepWork first_sweep = FirstSweep(settings, geometry, expected, mode_choice);
     const SweepResult swept = SweepBands(state, buffers, bands, settings, geometry, rows, first_sweep);
     const Judgement judgement =
         JudgeFromCounts(state, buffers, bands, settings, geometry, rows, first_sweep, swept, report);
@@ -127,8 +128,8 @@ void ProcessFrameInBands(const FilterState& state, WorkBuffers& buffers, const B
     }
     int64_t replaced = swept.replaced;
     if (field_mode != first_sweep.field_pass) {
-        replaced = SweepBands(state, buffers, bands, settings, geometry, rows, SweepWork{false, false, true, field_mode})
-                       .replaced;
+        const SweepWork pass_alone{false, false, true, field_mode};
+        replaced = SweepBands(state, buffers, bands, settings, geometry, rows, pass_alone).replaced;
     }
     RecordPass(report, 0, replaced);
 }

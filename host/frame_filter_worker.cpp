@@ -73,7 +73,8 @@ void FrameFilterWorker::GrowFrameBuffers() {
 }
 
 void FrameFilterWorker::GrowBandBuffers() {
-    const std::size_t pixels = static_cast<std::size_t>(BandBufferRows(band_rows_)) * static_cast<std::size_t>(format_.width);
+    const std::size_t pixels =
+        static_cast<std::size_t>(BandBufferRows(band_rows_)) * static_cast<std::size_t>(format_.width);
     if (band_source_.size() == pixels) {
         return;
     }

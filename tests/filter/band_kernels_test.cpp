@@ -36,7 +36,8 @@ int16_t ContentLuma(Content content, std::mt19937& generator, int32_t y) {
         case Content::kNoise:
             return static_cast<int16_t>(std::uniform_int_distribution<int32_t>(-32768, 32767)(generator));
         case Content::kNoisyComb: {
-            const int32_t swing = chance(generator) == 0 ? 0 : std::uniform_int_distribution<int32_t>(0, 900)(generator);
+            std::uniform_int_distribution<int32_t> amplitude(0, 900);
+            const int32_t swing = chance(generator) == 0 ? 0 : amplitude(generator);
             return static_cast<int16_t>(2000 + (y % 2 == 0 ? swing : -swing));
         }
         case Content::kSparseSpecks:
