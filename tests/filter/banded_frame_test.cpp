@@ -18,6 +18,7 @@
 #include "filter/frame_sequence.h"
 #include "filter/settings.h"
 #include "tests/filter/kernel_levels.h"
+#include "tests/filter/report_checks.h"
 
 namespace medianfilter::testing {
 namespace {
@@ -109,21 +110,6 @@ FilterSettings RandomSettings(std::mt19937& generator) {
     return settings;
 }
 
-void ExpectReportsEqual(const FrameReport& banded, const FrameReport& whole) {
-    EXPECT_EQ(banded.judged, whole.judged);
-    EXPECT_EQ(banded.comb_count, whole.comb_count);
-    EXPECT_EQ(banded.bob_checked, whole.bob_checked);
-    EXPECT_EQ(banded.bob_count, whole.bob_count);
-    EXPECT_EQ(banded.interlaced, whole.interlaced);
-    EXPECT_EQ(banded.field_mode, whole.field_mode);
-    EXPECT_EQ(banded.display_shown, whole.display_shown);
-    EXPECT_EQ(banded.passed_through, whole.passed_through);
-    EXPECT_EQ(banded.passes_run, whole.passes_run);
-    for (int32_t pass = 0; pass < FrameReport::kMaxReportedPasses; ++pass) {
-        EXPECT_EQ(banded.replaced[pass], whole.replaced[pass]) << "pass " << pass;
-    }
-}
-
 struct Sizes {
     int32_t width;
     int32_t height;
@@ -186,7 +172,7 @@ TEST_P(BandedFrames, GiveWhatTheWholeFrameGives) {
                     FrameReport band_report{};
                     ProcessFrameInBands(state, band_buffers, bands, settings.Live(), geometry, rows, &band_report,
                                         mode_choice);
-                    ExpectReportsEqual(band_report, whole_report);
+                    ExpectSameReport(whole_report, band_report);
                     seen_one_sweep = seen_one_sweep || rows.sweeps() == 1;
                     seen_two_sweeps = seen_two_sweeps || rows.sweeps() == 2;
                     EXPECT_TRUE(rows.sweeps() == 1 || rows.sweeps() == 2) << rows.sweeps() << " sweeps";

@@ -13,6 +13,7 @@
 #include "filter/filter_state.h"
 #include "filter/frame_sequence.h"
 #include "tests/filter/random_image.h"
+#include "tests/filter/report_checks.h"
 #include "tests/filter/test_image.h"
 #include "tests/filter/woven_frames.h"
 
@@ -155,18 +156,7 @@ void ExpectSameOutcome(const FrameOutcome& expected, const FrameOutcome& actual)
     EXPECT_EQ(actual.current.pixels(), expected.current.pixels()) << "the buffer current on entry";
     EXPECT_EQ(actual.work.pixels(), expected.work.pixels()) << "the buffer work on entry";
     EXPECT_EQ(actual.exchanged, expected.exchanged);
-    const FrameReport& e = expected.report;
-    const FrameReport& a = actual.report;
-    EXPECT_EQ(a.judged, e.judged);
-    EXPECT_EQ(a.comb_count, e.comb_count);
-    EXPECT_EQ(a.bob_checked, e.bob_checked);
-    EXPECT_EQ(a.bob_count, e.bob_count);
-    EXPECT_EQ(a.interlaced, e.interlaced);
-    EXPECT_EQ(a.display_shown, e.display_shown);
-    EXPECT_EQ(a.passes_run, e.passes_run);
-    for (int32_t pass = 0; pass < FrameReport::kMaxReportedPasses; ++pass) {
-        EXPECT_EQ(a.replaced[pass], e.replaced[pass]) << "pass " << pass;
-    }
+    ExpectSameReport(expected.report, actual.report);
 }
 
 class JudgementLevels : public ::testing::TestWithParam<CpuLevel> {
